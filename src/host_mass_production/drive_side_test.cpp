@@ -1,0 +1,209 @@
+#include "host_mass_production/drive_side_test.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host_actions/bad_block_lists.h"
+#include "host_actions/controller_actions.h"
+#include "host_main/command_channel.h"
+#include "host_main/console.h"
+#include "host_main/factory_commands.h"
+#include "host_main/fatal_error.h"
+#include "host_main/station_log.h"
+#include "host_mass_production/drive_path.h"
+#include "host_mass_production/flash_test_record.h"
+#include "host_mass_production/timing_report.h"
+#include "host_mass_production/work_block.h"
+#include "images/embedded_images.h"
+#include "little_endian.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/disk.h"
+
+namespace {
+
+constexpr uint32_t PROGRAM_PAYLOAD_SECTORS = 10;
+constexpr uint32_t REQUEST_SECTORS = 3;
+constexpr uint32_t STATUS_SECTOR = DATA_WINDOW_SECTOR;
+constexpr uint32_t TIMING_RESULT_SECTORS = 2;
+constexpr unsigned LAST_BLOCK = 8191;
+
+void start_test_program(uint8_t* data_buffer) {
+    std::memcpy(data_buffer, test_program, test_program_length);
+    fill_run_program(DATA_WINDOW_ADDRESS, test_program_length);
+    SEND_TO_DEVICE(data_buffer, PROGRAM_PAYLOAD_SECTORS);
+    platform::sleep_milliseconds(1000);
+}
+
+// Writes sector by sector behind the command sector, where the command
+// channel left the drive's position.
+void upload_sectors(const uint8_t* bytes, uint32_t sectors) {
+    for (uint32_t i = 0; i < sectors; ++i) {
+        if (!platform::disk_write(work->drive, bytes + SECTOR_BYTES * i, SECTOR_BYTES)) {
+            set_error_colour();
+            std::printf("ERROR: no response from drive\n");
+            restore_colour();
+            put_to_log_buffer("No response from drive");
+            station_log_flush();
+            FATAL_ERROR();
+        }
+    }
+}
+
+void upload_tables_and_request(uint32_t kind, uint32_t count, uint8_t* data_buffer) {
+    upload_sectors(&work->initial_bb_list[0][0], sizeof work->initial_bb_list / SECTOR_BYTES);
+    upload_sectors(&work->runtime_bb_list[0][0], sizeof work->runtime_bb_list / SECTOR_BYTES);
+    // Words 3 on are zero; word 2 is the program's, and the rest of the three
+    // sectors keeps what the buffer held.
+    store_le32(data_buffer + 4 * RECORD_KIND, kind);
+    store_le32(data_buffer + 4 * RECORD_COUNT, count);
+    std::memset(data_buffer + 4 * RECORD_STATE, 0, FLASH_TEST_RECORD_BYTES - 4 * RECORD_STATE);
+    upload_sectors(data_buffer, REQUEST_SECTORS);
+}
+
+// One progress line on standard error; false when the status is not the
+// program's.
+bool show_progress(const uint8_t* status, bool timing_test, bool* errors_seen) {
+    const uint32_t magic = record_word(status, RECORD_MAGIC);
+    if (magic != FLASH_TEST_MAGIC) {
+        std::fprintf(stderr, "wrong response from device, %u\n", magic);
+        return false;
+    }
+    const uint32_t state = record_word(status, RECORD_STATE);
+    const unsigned block = record_word(status, RECORD_BLOCK);
+    const uint32_t total_errors = record_word(status, RECORD_TOTAL_ERRORS);
+    const bool in_error_colour = !timing_test && total_errors != 0;
+    if (in_error_colour) {
+        set_error_colour();
+        *errors_seen = true;
+    }
+    switch (state) {
+        case STATE_ERASE:
+            std::fprintf(stderr, "erase %u of %u", block, LAST_BLOCK);
+            break;
+        case STATE_PROGRAM:
+            std::fprintf(stderr, "program %u of %u", block, LAST_BLOCK);
+            break;
+        case STATE_READ:
+            std::fprintf(stderr, "read %u of %u", block, LAST_BLOCK);
+            break;
+        case STATE_ERASE_AND_PROGRAM:
+            std::fprintf(stderr, "erase & program %u of %u", block, LAST_BLOCK);
+            break;
+        case STATE_COMPLETE:
+            std::fprintf(stderr, "complete");
+            break;
+        default:
+            std::fprintf(stderr, "wrong response from device\n");
+            if (in_error_colour) {
+                restore_colour();
+            }
+            return false;
+    }
+    if (timing_test) {
+        if (state == STATE_READ) {
+            std::fprintf(stderr, " (read_cycle=%u)\r", record_word(status, RECORD_READ_CYCLE));
+        } else {
+            std::fprintf(stderr, "\t\t\t\r");
+        }
+    } else {
+        std::fprintf(stderr, ", total errors = %u\t\t\t\r", total_errors);
+    }
+    if (in_error_colour) {
+        restore_colour();
+    }
+    return true;
+}
+
+// Polls the status until the program reports completion; false when it
+// answers wrongly.
+bool watch_progress(bool timing_test, uint8_t* data_buffer, bool* errors_seen) {
+    platform::sleep_milliseconds(2000);
+    for (;;) {
+        platform::sleep_milliseconds(2000);
+        RECV_FROM_DEVICE(STATUS_SECTOR, data_buffer, 1);
+        if (!show_progress(data_buffer, timing_test, errors_seen)) {
+            return false;
+        }
+        if (record_word(data_buffer, RECORD_STATE) == STATE_COMPLETE) {
+            return true;
+        }
+    }
+}
+
+[[noreturn]] void finish_timing_test(uint8_t* data_buffer) {
+    for (uint32_t i = 1; i <= TIMING_RESULT_SECTORS; ++i) {
+        platform::sleep_milliseconds(1);
+        if (!platform::disk_read(work->drive, data_buffer + SECTOR_BYTES * i, SECTOR_BYTES)) {
+            set_error_colour();
+            std::printf("ERROR: no response from drive\n");
+            restore_colour();
+            FATAL_ERROR();
+        }
+    }
+    print_timing_report(stdout, data_buffer);
+    platform::disk_close(work->drive);
+    work->drive = platform::INVALID_DISK_HANDLE;
+    std::printf("\npress any key to finish\n");
+    std::fflush(stdout);
+    platform::console_read_key();
+    std::exit(0);
+}
+
+// The program has changed the drive's state: start again from factory mode
+// with the tables the drive now holds in block zero.
+void reopen_drive(uint32_t drive_number) {
+    platform::disk_close(work->drive);
+    std::fflush(nullptr);
+    platform::sleep_milliseconds(2000);
+    platform::sleep_milliseconds(3000);
+    char path[DRIVE_PATH_CHARS];
+    format_drive_path(drive_number, path);
+    work->drive = platform::disk_open(path);
+    if (work->drive == platform::INVALID_DISK_HANDLE) {
+        set_error_colour();
+        std::printf("ERROR: cannot open target drive %s\n", path);
+        restore_colour();
+        station_log_write(STATUS_FAIL, 0, 1, "Cannot open target drive");
+        FATAL_ERROR();
+    }
+    enable_factory_mode(SDRAM_64_MB);
+    platform::sleep_milliseconds(10);
+    reset_flash_controller(false);
+    platform::sleep_milliseconds(10);
+    reset_banks();
+    platform::sleep_milliseconds(10);
+    find_scan_lists(false);
+}
+
+}  // namespace
+
+bool drive_side_flash_test(uint32_t kind, uint32_t count, bool timing_test, uint32_t drive_number,
+                           uint8_t* data_buffer) {
+    clear_log_buffer();
+    const char* title = timing_test ? "NAND Flash timing test\n" : "NAND Flash test\n";
+    std::printf("%s", title);
+    put_to_log_buffer("%s", title);
+    std::printf("wait..\r");
+    std::fflush(stdout);
+
+    start_test_program(data_buffer);
+    upload_tables_and_request(kind, count, data_buffer);
+    bool errors_seen = false;
+    const bool completed = watch_progress(timing_test, data_buffer, &errors_seen);
+    std::printf("\n");
+    if (!completed) {
+        set_error_colour();
+        std::printf("ERROR: NAND Flash test failed\n");
+        restore_colour();
+        put_to_log_buffer("Flash test fail\n");
+        station_log_flush();
+        FATAL_ERROR();
+    }
+    if (timing_test) {
+        finish_timing_test(data_buffer);
+    }
+    reopen_drive(drive_number);
+    return errors_seen;
+}
