@@ -1,7 +1,13 @@
-// The tool refuses a disk of the station before it writes anything: here a
-// loop device holding a mounted file system. The same device, unmounted, is
-// opened like any drive. Needs the rights to attach and mount loop devices.
+// The tool refuses a disk of the station before it writes anything: loop
+// devices that hold a mounted file system, whose partition is mounted, on
+// which a stacked device stands, or that the kernel holds for someone else.
+// The disks are of a factory-mode drive's size, so that the refusal proven
+// is the station-disk one; the same disk, free, is opened like any drive.
+// Needs the rights to attach and mount loop devices; device-mapper where the
+// machine has it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,70 +20,176 @@ namespace {
 namespace fs = std::filesystem;
 
 const char REFUSAL[] = "ERROR: target drive \\\\.\\PHYSICALDRIVE1 is in use by this station\n";
+const char REFUSAL_RECORD[] = "Target drive is in use by this station.\nTarget drive number = 1\n";
+// The disk a drive in factory mode presents: its 64 MiB of SDRAM.
+constexpr const char* FACTORY_MODE_DISK_BYTES = "67108864";
 
 bool shell(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-struct LoopDisk {
-    std::string device;
-    std::string mount_point;
-};
-
-// A small image with a file system, attached as a loop device and mounted.
-bool attach_mounted_loop_disk(const std::string& dir, LoopDisk* disk) {
-    const std::string image = dir + "/disk.img";
-    const std::string device_file = dir + "/loop_device";
-    disk->mount_point = dir + "/mounted";
-    fs::create_directories(disk->mount_point);
-    if (!shell("truncate -s 4M " + image) ||
-        std::system(("losetup -f --show " + image + " >" + device_file + " 2>/dev/null").c_str()) != 0) {
-        return false;
+// The first word a command prints, empty when it fails.
+std::string output_of(const std::string& command, const std::string& dir) {
+    const std::string out = dir + "/command_output";
+    if (std::system((command + " >" + out + " 2>/dev/null").c_str()) != 0) {
+        return {};
     }
-    std::ifstream(device_file) >> disk->device;
-    return shell("mkfs.ext2 -q " + disk->device) && shell("mount " + disk->device + " " + disk->mount_point);
+    std::string word;
+    std::ifstream(out) >> word;
+    return word;
 }
 
-void detach(const LoopDisk& disk) {
-    shell("umount " + disk.mount_point);
-    shell("losetup -d " + disk.device);
-}
-
-TEST(StationDisk, AMountedDiskIsRefusedBeforeAnyWriteAndTheSameDiskUnmountedIsNot) {
-    const e2e::Station station = e2e::make_station(e2e::built_builds().front(), "station_disk");
-    LoopDisk disk;
-    if (!attach_mounted_loop_disk(station.dir, &disk)) {
-        detach(disk);
-        GTEST_SKIP() << "loop devices cannot be attached and mounted here";
+// A scratch station with the real prodtool, whose drive 1 is a loop device
+// over an image of a factory-mode drive's size. Everything it attached or
+// mounted goes again at the end.
+class StationDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        station_ = e2e::make_station(e2e::built_builds().front(), "station_disk_" + name);
+        real_tool_ = e2e::with_real_program(station_);
     }
-    const fs::path programs =
-        fs::path(station.dir).parent_path().parent_path() / ("b" + std::to_string(station.build));
-    fs::copy_file(programs / "prodtool", fs::path(station.dir) / "prodtool");
-    fs::create_symlink(disk.device, fs::path(station.dir) / "PHYSICALDRIVE1");
 
-    e2e::RunOptions real_tool;
-    real_tool.program = "prodtool";
-    const e2e::RunResult mounted = e2e::run(station, {"1"}, real_tool);
-    shell("umount " + disk.mount_point);
-    const e2e::RunResult unmounted = e2e::run(station, {"1"}, real_tool);
-    detach(disk);
-
-    EXPECT_EQ(mounted.exit_code, 1);
-    EXPECT_NE(mounted.out.find(REFUSAL), std::string::npos) << mounted.out;
-    EXPECT_EQ(mounted.out.find("SATA/SDRAM test"), std::string::npos) << mounted.out;
-    int failures = 0;
-    for (const e2e::StationRecord& record : mounted.records) {
-        failures += record.call == "write" && record.status == 4;
-        if (record.status == 4) {
-            EXPECT_EQ(record.text, "Target drive is in use by this station.\nTarget drive number = 1\n");
+    void TearDown() override {
+        for (auto mount = mounts_.rbegin(); mount != mounts_.rend(); ++mount) {
+            shell("umount " + *mount);
+        }
+        if (!mapped_.empty()) {
+            shell("dmsetup remove " + mapped_);
+        }
+        if (!device_.empty()) {
+            shell("losetup -d " + device_);
         }
     }
-    EXPECT_EQ(failures, 1);
 
-    // Not a drive in factory mode: the run fails later, at the drive.
-    EXPECT_EQ(unmounted.exit_code, 1);
-    EXPECT_EQ(unmounted.out.find(REFUSAL), std::string::npos) << unmounted.out;
-    EXPECT_EQ(unmounted.out.find("cannot open"), std::string::npos) << unmounted.out;
+    // Attaches the image (with a partition table of one partition when
+    // asked) and names the device as drive 1; false when this machine does
+    // not let the test attach loop devices.
+    bool attach(bool partitioned) {
+        const std::string image = station_.dir + "/disk.img";
+        if (!shell(std::string("truncate -s ") + FACTORY_MODE_DISK_BYTES + " " + image) ||
+            (partitioned && !shell("echo ',,L' | sfdisk -q " + image))) {
+            return false;
+        }
+        device_ =
+            output_of("losetup -f --show " + std::string(partitioned ? "-P " : "") + image, station_.dir);
+        if (device_.empty()) {
+            return false;
+        }
+        fs::create_symlink(device_, fs::path(station_.dir) / "PHYSICALDRIVE1");
+        return true;
+    }
+
+    // The device node of the disk's first partition: the system's, or one
+    // made here from the kernel's device number where nothing makes nodes.
+    std::string first_partition() {
+        const std::string name = fs::path(device_).filename().string() + "p1";
+        shell("partx -a " + device_);
+        if (fs::exists("/dev/" + name)) {
+            return "/dev/" + name;
+        }
+        const std::string numbers = e2e::read_file("/sys/class/block/" + name + "/dev");
+        const size_t colon = numbers.find(':');
+        if (colon == std::string::npos) {
+            return {};
+        }
+        const std::string node = station_.dir + "/" + name;
+        const bool made = shell("mknod " + node + " b " + numbers.substr(0, colon) + " " +
+                                std::to_string(std::stoul(numbers.substr(colon + 1))));
+        return made ? node : std::string();
+    }
+
+    bool mount(const std::string& device) {
+        const std::string mount_point = station_.dir + "/mounted" + std::to_string(mounts_.size());
+        fs::create_directories(mount_point);
+        if (!shell("mkfs.ext2 -q " + device) || !shell("mount " + device + " " + mount_point)) {
+            return false;
+        }
+        mounts_.push_back(mount_point);
+        return true;
+    }
+
+    e2e::RunResult run() {
+        fs::remove(station_.dir + "/debug.log");
+        return e2e::run(station_, {"1"}, real_tool_);
+    }
+
+    // Refused before the first write, with the reason in the diagnostics.
+    void expect_refused(const e2e::RunResult& result, const std::string& reason) {
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_TRUE(result.out.starts_with(REFUSAL)) << result.out;
+        EXPECT_EQ(result.out.find("SATA/SDRAM test"), std::string::npos) << result.out;
+        EXPECT_EQ(e2e::fail_records(result), std::vector<std::string>{REFUSAL_RECORD});
+        const std::string diagnostics = e2e::read_file(station_.dir + "/debug.log");
+        EXPECT_NE(diagnostics.find(reason), std::string::npos) << diagnostics;
+    }
+
+    // Opened and written like any drive: a disk that is no drive then fails
+    // at the drive's answers.
+    void expect_opened(const e2e::RunResult& result) {
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out.find(REFUSAL), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("cannot open"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find("not a drive in factory mode"), std::string::npos) << result.out;
+    }
+
+    e2e::Station station_;
+    e2e::RunOptions real_tool_;
+    std::string device_;
+    std::string mapped_;
+    std::vector<std::string> mounts_;
+};
+
+TEST_F(StationDisk, AMountedDiskIsRefusedAndTheSameDiskUnmountedIsNot) {
+    if (!attach(false) || !mount(device_)) {
+        GTEST_SKIP() << "loop devices cannot be attached and mounted here";
+    }
+    expect_refused(run(), " is mounted on ");
+    shell("umount " + mounts_.back());
+    mounts_.pop_back();
+    expect_opened(run());
+}
+
+TEST_F(StationDisk, ADiskWhosePartitionIsMountedIsRefused) {
+    if (!shell("command -v sfdisk") || !attach(true)) {
+        GTEST_SKIP() << "no sfdisk, or loop devices cannot be attached here";
+    }
+    const std::string partition = first_partition();
+    if (partition.empty() || !mount(partition)) {
+        GTEST_SKIP() << "the loop device's partition cannot be found or mounted here";
+    }
+    expect_refused(run(), " is mounted on ");
+}
+
+// What a volume manager, RAID or swap does to its disks: the kernel holds
+// the disk for them, and the tool's exclusive open finds it busy.
+TEST_F(StationDisk, ADiskTheKernelHoldsForAnotherUserIsRefused) {
+    if (!attach(false)) {
+        GTEST_SKIP() << "loop devices cannot be attached here";
+    }
+    const int holder = ::open(device_.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(holder, 0) << "the free loop device cannot be held";
+    const e2e::RunResult held = run();
+    ::close(holder);
+    expect_refused(held, "the system holds it");
+    expect_opened(run());
+}
+
+TEST_F(StationDisk, ADiskUnderAStackedDeviceIsRefused) {
+    if (!attach(false)) {
+        GTEST_SKIP() << "loop devices cannot be attached here";
+    }
+    const std::string name = "prodtool_station_disk_" + std::to_string(::getpid());
+    const std::string sectors = std::to_string(std::stoull(FACTORY_MODE_DISK_BYTES) / 512);
+    if (!shell("dmsetup create " + name + " --table '0 " + sectors + " linear " + device_ + " 0'")) {
+        GTEST_SKIP() << "device-mapper cannot be used here";
+    }
+    mapped_ = name;
+    expect_refused(run(), "the system holds it");
+    // Mounted, the stacked device is found standing on the disk.
+    if (mount("/dev/mapper/" + name)) {
+        expect_refused(run(), " is mounted on ");
+    }
 }
 
 }  // namespace
