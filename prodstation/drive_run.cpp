@@ -6,15 +6,17 @@ namespace station {
 
 namespace {
 
-bool has_option(const DriveRun& run, const std::string& option) {
-    return std::find(run.options.begin(), run.options.end(), option) != run.options.end();
+// The tool takes any option that begins with T for the timing test.
+bool asks_timing_test(const DriveRun& run) {
+    return std::any_of(run.options.begin(), run.options.end(),
+                       [](const std::string& option) { return option.starts_with('T'); });
 }
 
 }  // namespace
 
 Outcome run_result(const DriveRun& run) {
     if (run.exit_code == 0) {
-        return has_option(run, "T") ? Outcome::timing_test_done : Outcome::produced;
+        return asks_timing_test(run) ? Outcome::timing_test_done : Outcome::produced;
     }
     const bool tool_reported = !run.console.errors.empty() || run.records.fail_record.has_value();
     return run.interrupted || !tool_reported ? Outcome::cut_short : Outcome::failed;

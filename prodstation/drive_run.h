@@ -26,6 +26,8 @@ struct DriveRun {
     bool running = false;
     bool interrupted = false;  // the station passed the operator's Ctrl-C on
     int exit_code = -1;
+    // The station's own failure to keep the run's line in the results file.
+    std::string unrecorded;
 };
 
 // How an ended run came out. An exit code 1 without an "ERROR: " line or a

@@ -49,7 +49,7 @@ void end_run(Port* port, const StationSettings& settings, int exit_code) {
     run.console.question.reset();
     run.records = read_station_records(read_whole(fs::path(run.run_dir) / RECORDS_FILE));
     if (!append_synced(results_path(settings), result_line(run))) {
-        run.console.errors.push_back("ERROR: the station cannot write " + results_path(settings));
+        run.unrecorded = "ERROR: the station cannot write " + results_path(settings);
     }
 }
 

@@ -27,6 +27,9 @@ std::string run_summary(const DriveRun& run) {
     if (result == Outcome::failed && !run.console.errors.empty()) {
         text += ": " + run.console.errors.front();
     }
+    if (!run.unrecorded.empty()) {
+        text += "; " + run.unrecorded;
+    }
     return text;
 }
 

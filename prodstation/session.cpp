@@ -26,6 +26,7 @@ struct Session {
     Tally tally;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool interruption_passed_on = false;
+    bool run_unrecorded = false;  // a run's line is missing from the results file
     size_t drawn = 0;
 };
 
@@ -57,6 +58,7 @@ void follow_ports(Session* session) {
         if (port.started && !port.run.running && !port.counted) {
             port.counted = true;
             count_run(&session->tally, port.run);
+            session->run_unrecorded = session->run_unrecorded || !port.run.unrecorded.empty();
             if (!session->settings->interactive) {
                 tell_events(&port);
                 tell_ended(port);
@@ -98,12 +100,16 @@ void start_every_port(Session* session) {
     }
 }
 
+// 0 only when every run of the session, on every port and every repeat,
+// produced its drive or ended its timing test, and each is in the results
+// file.
 int exit_code(const Session& session) {
     const bool all_done = std::all_of(session.ports.begin(), session.ports.end(), [](const Port& port) {
         const Outcome result = run_result(port.run);
         return result == Outcome::produced || result == Outcome::timing_test_done;
     });
-    return all_done ? 0 : 1;
+    const bool none_failed = session.tally.failed == 0 && session.tally.cut_short == 0;
+    return all_done && none_failed && !session.run_unrecorded ? 0 : 1;
 }
 
 void follow_interactive(Session* session) {

@@ -6,7 +6,8 @@
 // run keeps the drive powered: its SDRAM and modes stay as they were. An
 // interrupted run saves it too (link/interruption.h). A drive file another
 // run holds is refused before it is loaded (link/drive_file_claim.h). The
-// disk is the factory-mode disk, in either jumper position. With
+// disk is the factory-mode disk, in either jumper position, unless a fault
+// puts another disk at the drive's name when it is opened again. With
 // $PRODTOOL_SIM_COMMAND_LOG set, every command sector the station writes is
 // appended to that file as written, for tests that pin the words it sends.
 #include <cstdio>
@@ -31,6 +32,7 @@ struct AttachedDrive {
     std::string path;
     uint64_t position = 0;
     bool open = false;
+    uint64_t other_disk_bytes = 0;  // another disk at the drive's name since the reopen
 };
 
 AttachedDrive attached;
@@ -57,7 +59,12 @@ std::string drive_file_path(const char* drive_path) {
 
 bool attach(const std::string& path) {
     if (attached.drive && attached.path == path) {
-        // A drive that drops off the link while it restarts is not found again.
+        // A drive that drops off the link while it restarts is not found
+        // again, or its name is given to another disk.
+        if (const sim::Fault* other =
+                sim::fault_fires(*attached.drive, sim::FaultKind::reopen_other_disk, {})) {
+            attached.other_disk_bytes = other->value;
+        }
         return !sim::fault_fires(*attached.drive, sim::FaultKind::reopen_fail, {});
     }
     save_attached();
@@ -84,6 +91,18 @@ bool attach(const std::string& path) {
 
 bool handle_valid(platform::DiskHandle disk) {
     return disk == SIM_HANDLE && attached.open;
+}
+
+// A transfer that reaches the drive: not one to another disk at its name.
+bool reaches_drive(platform::DiskHandle disk) {
+    if (!handle_valid(disk)) {
+        return false;
+    }
+    if (attached.other_disk_bytes != 0) {
+        sim::record_violation(*attached.drive, "a transfer to another disk than the drive");
+        return false;
+    }
+    return true;
 }
 
 void log_command_sector(const void* sector) {
@@ -118,7 +137,7 @@ bool disk_size(DiskHandle disk, uint64_t* bytes) {
     if (!handle_valid(disk)) {
         return false;
     }
-    *bytes = sim::DISK_BYTES;
+    *bytes = attached.other_disk_bytes != 0 ? attached.other_disk_bytes : sim::DISK_BYTES;
     return true;
 }
 
@@ -131,7 +150,7 @@ bool disk_set_position(DiskHandle disk, uint64_t byte_offset) {
 }
 
 bool disk_read(DiskHandle disk, void* buffer, uint32_t bytes) {
-    if (!handle_valid(disk)) {
+    if (!reaches_drive(disk)) {
         return false;
     }
     sim::set_time(*attached.drive, sim::virtual_milliseconds());
@@ -147,7 +166,7 @@ bool disk_read(DiskHandle disk, void* buffer, uint32_t bytes) {
 }
 
 bool disk_write(DiskHandle disk, const void* buffer, uint32_t bytes) {
-    if (!handle_valid(disk)) {
+    if (!reaches_drive(disk)) {
         return false;
     }
     if (attached.position == 0 && bytes >= sim::SECTOR) {

@@ -109,6 +109,7 @@ enum class FaultKind : uint32_t {
     reopen_fail,
     program_hangs,
     link_transfer_fail,
+    reopen_other_disk,
 };
 
 inline constexpr int32_t ANY = -1;

@@ -32,6 +32,7 @@ constexpr KindName KIND_NAMES[] = {
     {FaultKind::reopen_fail, "reopen_fail"},
     {FaultKind::program_hangs, "program_hangs"},
     {FaultKind::link_transfer_fail, "link_transfer_fail"},
+    {FaultKind::reopen_other_disk, "reopen_other_disk"},
 };
 
 bool matches(int64_t wanted, int64_t here) {

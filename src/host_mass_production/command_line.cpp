@@ -121,9 +121,16 @@ bool read_flash_test_count(const char* text, uint32_t* count) {
     return true;
 }
 
-bool read_command_line(int argc, const char* const* argv, RunOptions* options) {
+void read_command_line(int argc, const char* const* argv, RunOptions* options) {
+    // No drive named, or more options than a run takes: a station script that
+    // lost or doubled an argument must not see the exit code of a produced
+    // drive.
     if (argc < MIN_ARGUMENTS || argc > MAX_ARGUMENTS) {
-        return false;
+        std::printf("ERROR: wrong number of arguments\n");
+        std::printf(
+            "usage: prodtool drive-number [L] [T] [F<revision>] [S<serial>] [M<model>] [B<count>] "
+            "[G<y|n>]\n");
+        FATAL_ERROR();
     }
     *options = RunOptions{0, false, false, -1, 0};
     if (!read_drive_number(argv[1], &options->drive_number)) {
@@ -133,5 +140,4 @@ bool read_command_line(int argc, const char* const* argv, RunOptions* options) {
     for (int i = 2; i < argc; ++i) {
         read_option(argv[i], options);
     }
-    return true;
 }

@@ -30,7 +30,7 @@ inline constexpr uint32_t FLASH_TEST_COUNT_MAX = 100;
 // False for a count below 0 or above FLASH_TEST_COUNT_MAX.
 bool read_flash_test_count(const char* text, uint32_t* count);
 
-// Reads the arguments into options and the identity texts. Returns false when
-// the argument count means "end at once, exit code 0, print nothing". A bad
-// argument ends the process with its message and exit code 1.
-bool read_command_line(int argc, const char* const* argv, RunOptions* options);
+// Reads the arguments into options and the identity texts. A bad argument, or
+// an argument count outside 1 to 7 after the program name, ends the process
+// with its message and exit code 1.
+void read_command_line(int argc, const char* const* argv, RunOptions* options);

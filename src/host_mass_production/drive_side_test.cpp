@@ -13,14 +13,15 @@
 #include "host_main/station_log.h"
 #include "host_mass_production/drive_path.h"
 #include "host_mass_production/flash_test_record.h"
+#include "host_mass_production/target_drive.h"
 #include "host_mass_production/test_program_status.h"
 #include "host_mass_production/timing_report.h"
-#include "run_state/work_block.h"
 #include "images/embedded_images.h"
 #include "little_endian.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "run_state/work_block.h"
 
 namespace {
 
@@ -34,17 +35,22 @@ void start_test_program(uint8_t* data_buffer) {
     platform::sleep_milliseconds(1000);
 }
 
+// A transfer straight to the drive handle, outside the command channel, failed.
+[[noreturn]] void no_response_from_drive() {
+    set_error_colour();
+    std::printf("ERROR: no response from drive\n");
+    restore_colour();
+    put_to_log_buffer("No response from drive");
+    station_log_flush();
+    FATAL_ERROR();
+}
+
 // Writes sector by sector behind the command sector, where the command
 // channel left the drive's position.
 void upload_sectors(const uint8_t* bytes, uint32_t sectors) {
     for (uint32_t i = 0; i < sectors; ++i) {
         if (!platform::disk_write(work->drive, bytes + SECTOR_BYTES * i, SECTOR_BYTES)) {
-            set_error_colour();
-            std::printf("ERROR: no response from drive\n");
-            restore_colour();
-            put_to_log_buffer("No response from drive");
-            station_log_flush();
-            FATAL_ERROR();
+            no_response_from_drive();
         }
     }
 }
@@ -68,10 +74,7 @@ void upload_tables_and_request(uint32_t kind, uint32_t count, uint8_t* data_buff
 
 [[noreturn]] void finish_timing_test(uint8_t* data_buffer) {
     if (!read_timing_results(data_buffer)) {
-        set_error_colour();
-        std::printf("ERROR: no response from drive\n");
-        restore_colour();
-        FATAL_ERROR();
+        no_response_from_drive();
     }
     print_timing_report(stdout, data_buffer);
     platform::disk_close(work->drive);
@@ -80,6 +83,20 @@ void upload_tables_and_request(uint32_t kind, uint32_t count, uint8_t* data_buff
     std::fflush(stdout);
     platform::console_read_key();
     std::exit(0);
+}
+
+// The bad blocks the program found are only in the tables it wrote to block
+// zero: a table that cannot be read back would ship the drive without them.
+// A run after this one finds the table unreadable and tests the cells again.
+void reload_tables() {
+    if (find_scan_lists(false) != STORED_LISTS_READ) {
+        set_error_colour();
+        std::printf("ERROR: bad block lists cannot be read back after the NAND Flash test\n");
+        restore_colour();
+        put_to_log_buffer("Bad block lists unreadable after NAND Flash test\n");
+        station_log_flush();
+        FATAL_ERROR();
+    }
 }
 
 // The program has changed the drive's state: start again from factory mode
@@ -100,13 +117,15 @@ void reopen_drive(uint32_t drive_number) {
         station_log_write(STATUS_FAIL, 0, 1, "Cannot open target drive");
         FATAL_ERROR();
     }
+    // The drive's name may stand for another disk after the seconds closed.
+    check_factory_mode_disk(path, drive_number);
     enable_factory_mode(SDRAM_64_MB);
     platform::sleep_milliseconds(10);
     reset_flash_controller(false);
     platform::sleep_milliseconds(10);
     reset_banks();
     platform::sleep_milliseconds(10);
-    find_scan_lists(false);
+    reload_tables();
 }
 
 }  // namespace

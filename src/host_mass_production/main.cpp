@@ -6,10 +6,10 @@
 #include "host_mass_production/command_line.h"
 #include "host_mass_production/production_run.h"
 #include "host_mass_production/program_seal.h"
-#include "run_state/work_block.h"
 #include "platform/console.h"
 #include "platform/library.h"
 #include "platform/memory.h"
+#include "run_state/work_block.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ int main(int argc, char** argv) {
     platform::console_open_standard_streams();
     check_program_file();
     RunOptions options;
-    if (!read_command_line(argc, argv, &options)) {
-        return 0;
-    }
+    read_command_line(argc, argv, &options);
     allocate_work_block();
     station_log_start(options.drive_number);
     production_run(options.drive_number, options.operator_mode, options.timing_test, options.fragmentation,

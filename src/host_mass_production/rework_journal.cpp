@@ -1,6 +1,7 @@
 #include "host_mass_production/rework_journal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,10 +15,10 @@
 #include "host_main/station_log.h"
 #include "host_mass_production/rework_journal_format.h"
 #include "host_mass_production/serial_number.h"
-#include "run_state/work_block.h"
 #include "platform/environment.h"
 #include "platform/library.h"
 #include "platform/station_files.h"
+#include "run_state/work_block.h"
 
 namespace {
 
@@ -51,15 +52,21 @@ std::string journal_path(const std::string& name) {
     return journal_directory() + platform::PATH_SEPARATOR + name;
 }
 
-bool read_journal(const std::string& path, ReworkJournal* journal) {
+enum class JournalRead { read, gone, unreadable };
+
+// A journal listed but gone when opened was removed by its own run, whose
+// drive is produced: another port's run on the same station.
+JournalRead read_journal(const std::string& path, ReworkJournal* journal) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return false;
+        return errno == ENOENT ? JournalRead::gone : JournalRead::unreadable;
     }
     std::vector<char> text(MAX_JOURNAL_BYTES);
     const size_t length = std::fread(text.data(), 1, text.size(), file);
     std::fclose(file);
-    return length < text.size() && parse_rework_journal(text.data(), length, journal);
+    return length < text.size() && parse_rework_journal(text.data(), length, journal)
+               ? JournalRead::read
+               : JournalRead::unreadable;
 }
 
 bool is_journal_name(const char* name) {
@@ -71,6 +78,7 @@ bool is_journal_name(const char* name) {
 struct Search {
     const BankSelection* known;
     std::vector<std::string> matches;
+    std::vector<std::string> unreadable;
 };
 
 // A journal is this drive's when its initial bad blocks are; a serial read
@@ -86,13 +94,16 @@ void consider_journal(const char* name, void* context) {
         return;
     }
     const std::string path = journal_path(name);
-    if (!read_journal(path, &candidate)) {
-        set_error_colour();
-        std::printf("WARNING: rework journal %s cannot be read\n", path.c_str());
-        restore_colour();
-        return;
-    }
     auto* search = static_cast<Search*>(context);
+    switch (read_journal(path, &candidate)) {
+        case JournalRead::gone:
+            return;
+        case JournalRead::unreadable:
+            search->unreadable.push_back(path);
+            return;
+        case JournalRead::read:
+            break;
+    }
     if (belongs_to_this_drive(candidate, *search->known)) {
         if (search->matches.empty()) {
             taken = candidate;
@@ -101,17 +112,35 @@ void consider_journal(const char* name, void* context) {
     }
 }
 
-[[noreturn]] void refuse_journals(std::vector<std::string> matches) {
-    std::sort(matches.begin(), matches.end());
-    for (const std::string& path : matches) {
-        std::printf("rework journal %s matches this drive\n", path.c_str());
+// Names each journal with what is wrong with it, then ends the run.
+[[noreturn]] void refuse_journals(std::vector<std::string> paths, const char* fault, const char* error,
+                                  const char* trail) {
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        std::printf("rework journal %s %s\n", path.c_str(), fault);
     }
     set_error_colour();
-    std::printf("ERROR: cannot tell which rework journal belongs to this drive\n");
+    std::printf("ERROR: %s\n", error);
     restore_colour();
-    put_to_log_buffer("Rework journal ambiguous\n");
+    put_to_log_buffer("%s", trail);
     station_log_flush();
     FATAL_ERROR();
+}
+
+// Every journal of the station is read before any is taken: one that cannot
+// be read may be this drive's, the only copy of what an interrupted rework
+// took from it.
+void search_journals(Search* search) {
+    const std::string directory = journal_directory();
+    if (!platform::list_directory(directory.c_str(), consider_journal, search)) {
+        const std::string error = "rework journals in " + directory + " cannot be read";
+        refuse_journals({}, "", error.c_str(), "Rework journals unreadable\n");
+    }
+    if (!search->unreadable.empty()) {
+        refuse_journals(search->unreadable, "cannot be read",
+                        "cannot tell whether a damaged rework journal belongs to this drive",
+                        "Rework journal unreadable\n");
+    }
 }
 
 // The journal's tables join the drive's: its runtime entries are added, and
@@ -136,19 +165,17 @@ void take_tables(const BankSelection& known) {
 }  // namespace
 
 bool take_back_rework_journal(uint32_t drive_number, const BankSelection& known, bool* cell_test_owed) {
-    Search search = {&known, {}};
+    Search search = {&known, {}, {}};
     const std::vector<std::string>& matches = search.matches;
-    if (!platform::list_directory(journal_directory().c_str(), consider_journal, &search)) {
-        set_error_colour();
-        std::printf("WARNING: rework journals in %s cannot be read\n", journal_directory().c_str());
-        restore_colour();
-    }
+    search_journals(&search);
     if (matches.empty()) {
         return false;
     }
     const bool told_by_stamp = serial_origin == SerialOrigin::stamp;
     if (matches.size() > 1 || (!told_by_stamp && !has_initial_bad_blocks(work->initial_bb_list, known))) {
-        refuse_journals(matches);
+        refuse_journals(matches, "matches this drive",
+                        "cannot tell which rework journal belongs to this drive",
+                        "Rework journal ambiguous\n");
     }
     take_tables(known);
     taken_path = matches.front();

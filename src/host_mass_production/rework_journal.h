@@ -20,8 +20,9 @@
 // and, unless the command line gave one, takes its serial number back; true
 // then, with `cell_test_owed` telling whether the journaled rework owed the
 // drive-side cell test. Ends the run when the match cannot be trusted:
-// several journals match, or the known banks have no initial bad blocks and
-// no stamp tells the drive.
+// the journals' directory or one of the journals cannot be read, several
+// journals match, or the known banks have no initial bad blocks and no stamp
+// tells the drive.
 bool take_back_rework_journal(uint32_t drive_number, const BankSelection& known, bool* cell_test_owed);
 
 // Writes this run's journal: serial number, both tables, and whether the

@@ -40,8 +40,8 @@
 // - random generator, random_range with max < min: no caller passes such
 //   bounds; its self-test cannot fire (the state would have to repeat).
 //
-// The rows whose dump files cannot be written run the tool in a read-only
-// directory, a read-only bind mount in a mount namespace of the run's own
+// The rows whose dump files or rework journal cannot be written run the tool
+// in a read-only directory, a read-only bind mount in a mount namespace of the run's own
 // (root with CAP_SYS_ADMIN, as CI is); where none can be made they are
 // skipped, saying so.
 //
@@ -51,7 +51,8 @@
 // (station_disk_test.cpp, loop devices mounted, partitioned, stacked or
 // held), a disk that is not a drive in factory mode (drive_size_test.cpp,
 // files and a loop device through the real prodtool: the simulated drive
-// always presents the factory-mode disk), a run interrupted by a
+// presents the factory-mode disk, but for another disk that takes the
+// drive's name when it is opened again, a row here), a run interrupted by a
 // signal (interruption_test.cpp), a stored scan list or runtime list that
 // does not read, which forces the cell test (flash_test_drive_side_test.cpp,
 // two runs on one drive), and the rework journal of a drive without initial
@@ -127,6 +128,7 @@ struct Row {
     std::map<std::string, std::vector<uint8_t>> earlier_dumps = {};
     bool read_only_directory = false;  // the run's directory cannot be written, by root neither
     uint32_t journals = 0;             // copies of the stored drive's rework journal at the station
+    bool journals_damaged = false;     // each copy cut short before its end
 
     int exit_code = 1;
     std::string out = "";            // the whole stdout but the "error at" line
@@ -195,8 +197,9 @@ void place_journals(const e2e::Station& station, const Row& row) {
         std::filesystem::create_directory(station.dir + "/rework-journal");
     }
     for (uint32_t i = 0; i < row.journals; ++i) {
+        const std::string journal = stored_drive_journal(row.stored);
         std::ofstream(station.dir + "/rework-journal/drive-" + std::to_string(i) + ".journal")
-            << stored_drive_journal(row.stored);
+            << (row.journals_damaged ? journal.substr(0, journal.size() / 2) : journal);
     }
 }
 
@@ -263,8 +266,9 @@ void expect_row(const Row& row) {
     if (const size_t serial = expected.find(MADE_UP_SERIAL); serial != std::string::npos && result.drive) {
         expected.replace(serial, MADE_UP_SERIAL.size(), stamp_serial(*result.drive));
     }
+    const std::string journals = station.dir + (row.read_only_directory ? "/run" : "") + "/rework-journal";
     for (size_t at = expected.find(JOURNALS); at != std::string::npos; at = expected.find(JOURNALS, at)) {
-        expected.replace(at, JOURNALS.size(), station.dir + "/rework-journal");
+        expected.replace(at, JOURNALS.size(), journals);
     }
     expect_same_text(without_line_numbers(result.out), expected);
     if (row.err.empty()) {
@@ -328,6 +332,10 @@ std::string banks(const char* bitmap) {
 const std::string JUMPER_MESSAGE =
     "\nchange the jumper setting (factory mode -> normal mode)\n[press any key]\n";
 
+const std::string WRONG_ARGUMENT_COUNT =
+    "ERROR: wrong number of arguments\nusage: prodtool drive-number [L] [T] [F<revision>] [S<serial>] "
+    "[M<model>] [B<count>] [G<y|n>]\n";
+
 const std::string MEMORY_FAILURE = "ERROR: memory allocation failure\n";
 const std::string MEMORY_FAIL_RECORD = "Application Memory allocation error\n";
 
@@ -352,12 +360,14 @@ TEST(FailureMatrix, CommandLine) {
         {.failure = "fewer than 1 argument after the program name",
          .id = "no_argument",
          .args = {},
-         .exit_code = 0,
+         .out = WRONG_ARGUMENT_COUNT,
+         .error_at = at,
          .drive_untouched = true},
         {.failure = "more than 7 arguments after the program name",
          .id = "eight_arguments",
          .args = {"1", "L", "T", "F1", "S2", "M3", "B4", "Gy"},
-         .exit_code = 0,
+         .out = WRONG_ARGUMENT_COUNT,
+         .error_at = at,
          .drive_untouched = true},
         {.failure = "first argument not a number",
          .id = "drive_number_not_a_number",
@@ -490,6 +500,7 @@ TEST(FailureMatrix, CommandChannel) {
 
 TEST(FailureMatrix, SataSdramTest) {
     const char* at = "host_mass_production/sata_sdram_test.cpp";
+    const char* opened = "host_mass_production/target_drive.cpp";
     const std::string wrong_size = "ERROR: SDRAM size is different from set value (64 MB)\n";
     const std::vector<Record> wrong_size_records =
         failed_run_records(0, "SDRAM size is different from set value (64 MB).\nTarget drive number = 1\n");
@@ -499,14 +510,14 @@ TEST(FailureMatrix, SataSdramTest) {
          .id = "no_drive",
          .station = Station::no_drive,
          .out = SERIAL_LINE + "ERROR: cannot open target drive \\\\.\\PHYSICALDRIVE1\n",
-         .error_at = at,
+         .error_at = opened,
          .records = failed_run_records(0, "Cannot open target drive.\nTarget drive number = 1\n")},
         {.failure = "drive held by another production run",
          .id = "drive_in_use",
          .station = Station::drive_in_use,
          .out =
              SERIAL_LINE + "ERROR: target drive \\\\.\\PHYSICALDRIVE1 is in use by another production run\n",
-         .error_at = at,
+         .error_at = opened,
          .records = failed_run_records(
              0, "Target drive is in use by another production run.\nTarget drive number = 1\n"),
          .drive_untouched = true},
@@ -848,12 +859,33 @@ TEST(FailureMatrix, ReworkJournal) {
                 "ERROR: cannot tell which rework journal belongs to this drive\n",
          .error_at = at,
          .records = failed_run_records(2, "Rework journal ambiguous\n")},
-        {.failure = "the journal cannot be written",
-         .id = "journal_not_written",
+        {.failure = "a journal cannot be read: it may be the drive's",
+         .id = "journal_damaged",
+         .stored = {0, {500}},
+         .journals = 1,
+         .journals_damaged = true,
+         .out = reworked + "rework journal " + JOURNALS + "/drive-0.journal cannot be read\n" +
+                "ERROR: cannot tell whether a damaged rework journal belongs to this drive\n",
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journal unreadable\n")},
+        {.failure = "the journals' directory cannot be read",
+         .id = "journals_unreadable",
          .station = Station::journal_blocked,
          .stored = {0, {500}},
-         .out = reworked + "WARNING: rework journals in " + JOURNALS + " cannot be read\n" +
-                "ERROR: cannot write a rework journal in " + JOURNALS + "\n",
+         .out = reworked + "ERROR: rework journals in " + JOURNALS + " cannot be read\n",
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journals unreadable\n")},
+    });
+    std::string why;
+    if (!e2e::read_only_directories_usable(&why)) {
+        GTEST_SKIP() << "the row of a read-only journals' directory was NOT run: " << why;
+    }
+    expect_rows({
+        {.failure = "the journal cannot be written",
+         .id = "journal_not_written",
+         .stored = {0, {500}},
+         .read_only_directory = true,
+         .out = reworked + "ERROR: cannot write a rework journal in " + JOURNALS + "\n",
          .error_at = at,
          .records = failed_run_records(2, "Cannot write rework journal\n")},
     });
@@ -912,7 +944,7 @@ TEST(FailureMatrix, DriveSideFlashTest) {
                 "NAND Flash timing test\nwait..\r\nERROR: no response from drive\n",
          .error_at = at,
          .err = "complete\t\t\t\r",
-         .records = records_until_start_of(2)},
+         .records = failed_run_records(2, "NAND Flash timing test\nNo response from drive")},
         {.failure = "the drive cannot be reopened",
          .id = "reopen_fails",
          .members = fault("\"kind\": \"reopen_fail\""),
@@ -921,6 +953,26 @@ TEST(FailureMatrix, DriveSideFlashTest) {
          .error_at = at,
          .err = "complete, total errors = 0\t\t\t\r",
          .records = failed_run_records(2, "Cannot open target drive")},
+        {.failure = "the drive's name stands for another disk when it is opened again",
+         .id = "reopened_other_disk",
+         .members = fault("\"kind\": \"reopen_other_disk\", \"value\": 1000000000"),
+         .args = cell_test,
+         .out = started + "\nERROR: target drive \\\\.\\PHYSICALDRIVE1 is not a drive in factory mode\n",
+         .error_at = "host_mass_production/target_drive.cpp",
+         .err = "complete, total errors = 0\t\t\t\r",
+         .records = failed_run_records(
+             2, "Target drive is not a drive in factory mode.\nTarget drive number = 1\n")},
+        // The bad block the program found is in bank 9's page 3 alone.
+        {.failure = "a bad-block list the program wrote cannot be read back",
+         .id = "tables_unreadable_after_test",
+         .members = ", \"faults\": [{\"kind\": \"program_finds_bad\", \"bank\": 9, \"chip\": \"low\", "
+                    "\"block\": 4000, \"value\": 3}, {\"kind\": \"read_uncorrectable\", \"bank\": 9, "
+                    "\"block\": 0, \"page\": 3}]",
+         .args = cell_test,
+         .out = started + "\nERROR: bad block lists cannot be read back after the NAND Flash test\n",
+         .error_at = at,
+         .err = "complete, total errors = 1\t\t\t\r",
+         .records = failed_run_records(2, "Bad block lists unreadable after NAND Flash test\n")},
         {.failure = "the status read fails",
          .id = "status_read",
          .members = fault("\"kind\": \"link_read_fail\", \"sector\": 2048, \"after\": {commands}"),

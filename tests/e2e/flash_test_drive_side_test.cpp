@@ -3,6 +3,7 @@
 // list. Its failures are rows of the failure matrix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -169,8 +170,8 @@ TEST(FlashTestDriveSide, UnreadableStoredScanListForcesTheCellTest) {
     EXPECT_EQ(records_of(timing), records_until_start_of(2));
 }
 
-// A stored runtime list that reads uncorrectable takes the bank's grown bad
-// blocks with it: the cell test finds them again.
+// A stored runtime list that reads uncorrectable, once, takes the bank's
+// grown bad blocks with it: the cell test finds them again.
 TEST(FlashTestDriveSide, UnreadableStoredRuntimeListForcesTheCellTest) {
     const e2e::Station station = e2e::make_station(BUILD, "forced_cell_test_runtime_list");
     std::string error;
@@ -178,7 +179,8 @@ TEST(FlashTestDriveSide, UnreadableStoredRuntimeListForcesTheCellTest) {
     ASSERT_EQ(e2e::run(station, {"1"}).exit_code, 0);
     std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(station), &error);
     ASSERT_TRUE(drive) << error;
-    drive->faults.push_back({.kind = sim::FaultKind::read_uncorrectable, .bank = 9, .block = 0, .page = 3});
+    drive->faults.push_back(
+        {.kind = sim::FaultKind::read_uncorrectable, .bank = 9, .block = 0, .page = 3, .times = 1});
     ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
 
     const e2e::RunResult result = e2e::run(station, {"1"});
@@ -197,6 +199,45 @@ TEST(FlashTestDriveSide, UnreadableStoredRuntimeListForcesTheCellTest) {
     EXPECT_NE(result.err.find("complete, total errors = 0"), std::string::npos) << result.err;
     EXPECT_EQ(result.drive->program.runs, 1u);
     EXPECT_EQ(records_of(result), complete_run_records());
+}
+
+// The bad blocks the cell test finds are in the runtime lists it writes to
+// block zero alone. A list that does not read back ends the run; the next run
+// takes the drive's tables back and tests again. A page 3 that never reads
+// never lets the drive pass.
+TEST(FlashTestDriveSide, BadBlocksTheCellTestFoundAreNeverShippedUnread) {
+    const e2e::Station station = e2e::make_station(BUILD, "cell_test_list_unreadable");
+    const std::string found_bad =
+        R"({"kind": "program_finds_bad", "bank": 9, "chip": "low", "block": 4000, "value": 3, "times": 1})";
+    for (const uint32_t times : {1u, 0u}) {
+        SCOPED_TRACE(times == 0 ? "page 3 never reads" : "page 3 does not read once");
+        std::string error;
+        ASSERT_TRUE(e2e::create_drive(station,
+                                      scenario(BUILD, ", \"faults\": [" + found_bad +
+                                                          R"(, {"kind": "read_uncorrectable", "bank": 9, )"
+                                                          R"("block": 0, "page": 3, "times": )" +
+                                                          std::to_string(times) + "}]"),
+                                      &error))
+            << error;
+        const e2e::RunResult first = e2e::run(station, {"1", "L", "B1"});
+        expect_no_violation(first);
+        EXPECT_EQ(first.exit_code, 1);
+        EXPECT_NE(first.out.find("ERROR: bad block lists cannot be read back after the NAND Flash test\n"),
+                  std::string::npos)
+            << first.out;
+
+        const e2e::RunResult again = e2e::run(station, {"1", "L", "B1"});
+        expect_no_violation(again);
+        if (times == 0) {
+            EXPECT_EQ(again.exit_code, 1);
+            EXPECT_NE(again.out.find("runtime bad block lists were corrupted"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(again.exit_code, 0) << again.out;
+        EXPECT_EQ(again.drive->boot_verdict, sim::WOULD_BOOT);
+        const std::vector<uint32_t> runtime = e2e::runtime_entries(e2e::block_zero_page(*again.drive, 9, 3));
+        EXPECT_NE(std::find(runtime.begin(), runtime.end(), 4000u | 1u << 16 | 3u << 24), runtime.end());
+    }
 }
 
 }  // namespace

@@ -85,11 +85,30 @@ int wait_for_end(const Terminal& terminal) {
     return exit_code;
 }
 
-std::map<unsigned, json> results_by_drive(const e2e::Station& station) {
-    std::map<unsigned, json> results;
+const char SWAP[] = "drive 1: swap the drive, then Enter starts its next run";
+
+// prodstation --repeat on drive 1, a drive made from the scenario.
+e2e::Station start_repeat_session(const std::string& name, const std::string& scenario, Terminal* terminal) {
+    const e2e::Station station = e2e::make_station(STATION_TEST_BUILD, name);
+    std::string error;
+    EXPECT_TRUE(e2e::create_drive(station, scenario, &error, 1)) << error;
+    start_on_terminal(station, std::string("run --repeat --runs runs --tool ") + STATION_TOOL + " 1",
+                      terminal);
+    return station;
+}
+
+std::vector<json> results_in_order(const e2e::Station& station) {
+    std::vector<json> results;
     std::istringstream lines(read_file(station.dir + "/runs/results.jsonl"));
     for (std::string line; std::getline(lines, line);) {
-        const json result = json::parse(line);
+        results.push_back(json::parse(line));
+    }
+    return results;
+}
+
+std::map<unsigned, json> results_by_drive(const e2e::Station& station) {
+    std::map<unsigned, json> results;
+    for (const json& result : results_in_order(station)) {
         results[result["drive"].get<unsigned>()] = result;
     }
     return results;
@@ -144,35 +163,51 @@ TEST(LiveTable, RepeatStartsTheNextRunOnEnterAndQEndsTheSession) {
     if (!fs::exists(TERMINAL_RUNNER)) {
         GTEST_SKIP() << "no script(1) to give prodstation a terminal";
     }
-    const e2e::Station station = e2e::make_station(STATION_TEST_BUILD, "station_repeat");
-    std::string error;
-    ASSERT_TRUE(e2e::create_drive(station, R"({"build": 1})", &error, 1)) << error;
-
     Terminal terminal;
-    start_on_terminal(station, std::string("run --repeat --runs runs --tool ") + STATION_TOOL + " 1",
-                      &terminal);
+    const e2e::Station station = start_repeat_session("station_repeat", R"({"build": 1})", &terminal);
     ASSERT_GT(terminal.pid, 0);
-    const std::string swap = "drive 1: swap the drive, then Enter starts its next run";
-    size_t seen = wait_for_screen(terminal.screen_path, swap);
+    size_t seen = wait_for_screen(terminal.screen_path, SWAP);
     press(&terminal, "\r");
     seen = wait_for_screen(terminal.screen_path, "? change the jumper setting", seen);
     press(&terminal, "q");  // not while a drive is at work
     press(&terminal, "\r");
-    wait_for_screen(terminal.screen_path, swap, seen);
+    wait_for_screen(terminal.screen_path, SWAP, seen);
     press(&terminal, "q");
     EXPECT_EQ(wait_for_end(terminal), 0) << read_file(terminal.screen_path);
 
-    std::vector<json> results;
-    std::istringstream lines(read_file(station.dir + "/runs/results.jsonl"));
-    for (std::string line; std::getline(lines, line);) {
-        results.push_back(json::parse(line));
-    }
+    const std::vector<json> results = results_in_order(station);
     ASSERT_EQ(results.size(), 2u);
     for (const json& result : results) {
         EXPECT_EQ(result["result"], "produced");
     }
     EXPECT_NE(results[0]["run_dir"], results[1]["run_dir"]);
     EXPECT_NE(read_file(terminal.screen_path).find("produced 2, failed 0"), std::string::npos);
+}
+
+// The first run on the port fails (its link drops once in the SATA/SDRAM
+// test), the next one on the same port produces the drive: the session still
+// ends with exit code 1, since a drive of it failed.
+TEST(LiveTable, AFailedRunBeforeAProducedOneFailsTheSession) {
+    if (!fs::exists(TERMINAL_RUNNER)) {
+        GTEST_SKIP() << "no script(1) to give prodstation a terminal";
+    }
+    Terminal terminal;
+    const e2e::Station station = start_repeat_session(
+        "station_repeat_after_failure",
+        R"({"build": 1, "faults": [{"kind": "link_transfer_fail", "value": 5, "times": 1}]})", &terminal);
+    ASSERT_GT(terminal.pid, 0);
+    size_t seen = wait_for_screen(terminal.screen_path, SWAP);
+    press(&terminal, "\r");
+    seen = wait_for_screen(terminal.screen_path, "produced after", seen);
+    wait_for_screen(terminal.screen_path, SWAP, seen);
+    press(&terminal, "q");
+    EXPECT_EQ(wait_for_end(terminal), 1) << read_file(terminal.screen_path);
+
+    std::vector<std::string> outcomes;
+    for (const json& result : results_in_order(station)) {
+        outcomes.push_back(result["result"]);
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"failed", "produced"}));
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ const std::vector<Drive> EIGHT_DRIVES = {
      "failed", "flash test", "ERROR: data corruption. see good.bin and bad.bin"},
     {5, R"(, "faults": [{"kind": "scan_extra_bad", "bank": 9, "value": 320}])", "5", "failed", "flash test",
      "ERROR: too many bad blocks in "},
-    {6, "", "6:T", "timing test done", nullptr, ""},
+    // The tool takes any option that begins with T for the timing test.
+    {6, "", "6:Tfull", "timing test done", nullptr, ""},
     {7, R"(, "banks": "0x0F0E")", "7", "failed", "module test", "ERROR: bank configuration error"},
     // The drive's link is lost during the download, as when it is pulled.
     {8, R"(, "faults": [{"kind": "link_transfer_fail", "value": 16000, "times": 0}])", "8", "failed",
@@ -66,7 +67,8 @@ StationRun run_station(const e2e::Station& station, const std::vector<std::strin
     StationRun run;
     run.exit_code = e2e::run_process(launch);
     run.out = read_file(launch.stdout_path) + read_file(launch.stderr_path);
-    std::istringstream lines(read_file(station.dir + "/runs/results.jsonl"));
+    const fs::path results = station.dir + "/runs/results.jsonl";
+    std::istringstream lines(fs::is_regular_file(results) ? read_file(results) : "");
     for (std::string line; std::getline(lines, line);) {
         run.results.push_back(json::parse(line));
     }
@@ -136,7 +138,7 @@ TEST(StationRun, EightDrivesAtOnceEachAccountedFor) {
     }
     EXPECT_EQ(by_drive[1]["serial"], "GOODDRIVE0001");
     EXPECT_EQ(by_drive[1]["options"], json::array({"SGOODDRIVE0001"}));
-    EXPECT_EQ(by_drive[6]["options"], json::array({"T"}));
+    EXPECT_EQ(by_drive[6]["options"], json::array({"Tfull"}));
     EXPECT_EQ(by_drive[2]["factory_bad"][0],
               json::parse(R"({"bank":0,"chip":"low","blocks":2,"percent":0.02})"));
     EXPECT_EQ(by_drive[2]["factory_bad"].size(), 16u) << "both chips of the eight banks";
@@ -168,6 +170,20 @@ TEST(StationRun, EveryDriveProducedEndsWithExitCodeZero) {
         EXPECT_EQ(result["result"], "produced");
         EXPECT_EQ(result["options"], json::array({"L", "B0"}));
     }
+}
+
+// A produced drive whose line the results file does not take: the station
+// says so on the drive's line and does not end as if all were recorded.
+TEST(StationRun, ARunWhoseLineCannotBeWrittenFailsTheSession) {
+    const e2e::Station station = e2e::make_station(STATION_TEST_BUILD, "station_results_unwritable");
+    std::string error;
+    ASSERT_TRUE(e2e::create_drive(station, R"({"build": 1})", &error, 1)) << error;
+    fs::create_directories(station.dir + "/runs/results.jsonl");
+    const StationRun run = run_station(station, {"run", "--runs", "runs", "--tool", STATION_TOOL, "1"});
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_NE(run.out.find("drive 1: produced after "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("; ERROR: the station cannot write runs/results.jsonl"), std::string::npos)
+        << run.out;
 }
 
 TEST(StationRun, AToolThatCannotStartIsAFailedRun) {

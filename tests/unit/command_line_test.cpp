@@ -21,23 +21,23 @@ class CommandLine : public testing::Test {
         std::strcpy(model_number, "MARDUVEN SKELDRIN-SATA");
     }
 
-    static bool read(std::vector<std::string> arguments, RunOptions* options) {
+    static void read(std::vector<std::string> arguments, RunOptions* options) {
         std::vector<const char*> argv{"prodtool"};
         for (const std::string& argument : arguments) {
             argv.push_back(argument.c_str());
         }
-        return read_command_line(static_cast<int>(argv.size()), argv.data(), options);
+        read_command_line(static_cast<int>(argv.size()), argv.data(), options);
     }
 };
 
-TEST_F(CommandLine, ArgumentCountOutsideOneToSevenEndsQuietly) {
+TEST_F(CommandLine, SevenOptionsAreTheMost) {
     RunOptions options{};
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(read({}, &options));
-    EXPECT_FALSE(read({"3", "L", "T", "F1", "S2", "M3", "B4", "Gy"}, &options));
-    EXPECT_TRUE(read({"3", "L", "T", "F1", "S2", "M3", "Gy"}, &options));
+    read({"3", "L", "T", "F1", "S2", "M3", "Gy"}, &options);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "Firmware revision = 1\nSerial number = 2\nModel number = 3\n");
+    EXPECT_EQ(options.drive_number, 3u);
+    EXPECT_EQ(options.fragmentation, 1);
 }
 
 TEST_F(CommandLine, OptionsTakeEffectByTheirFirstCharacter) {
@@ -65,7 +65,7 @@ TEST_F(CommandLine, OptionsTakeEffectByTheirFirstCharacter) {
     };
     for (const Case& c : cases) {
         RunOptions options{};
-        ASSERT_TRUE(read(c.arguments, &options)) << c.arguments[0];
+        read(c.arguments, &options);
         EXPECT_EQ(options.drive_number, c.expected.drive_number);
         EXPECT_EQ(options.operator_mode, c.expected.operator_mode);
         EXPECT_EQ(options.timing_test, c.expected.timing_test);
@@ -107,7 +107,7 @@ TEST(FlashTestCount, ReadsWhatTheDriveSideTestCanRunAndRefusesTheRest) {
 TEST_F(CommandLine, IdentityTextsAreCopiedOverTheDefaultsWithTheirTerminator) {
     RunOptions options{};
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(read({"1", "F12", "SABC123", "MABC"}, &options));
+    read({"1", "F12", "SABC123", "MABC"}, &options);
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(std::memcmp(fw_revision,
                           "12\0"
@@ -125,12 +125,11 @@ TEST_F(CommandLine, IdentityTextsAreCopiedOverTheDefaultsWithTheirTerminator) {
 TEST_F(CommandLine, TextsAtTheirLimitsAreAcceptedAndEmptyOnesStored) {
     RunOptions options{};
     testing::internal::CaptureStdout();
-    ASSERT_TRUE(read({"1", "F" + std::string(8, 'r'), "S" + std::string(20, 's'), "M" + std::string(40, 'm')},
-                     &options));
+    read({"1", "F" + std::string(8, 'r'), "S" + std::string(20, 's'), "M" + std::string(40, 'm')}, &options);
     EXPECT_EQ(std::string(fw_revision), std::string(8, 'r'));
     EXPECT_EQ(std::string(serial_number), std::string(20, 's'));
     EXPECT_EQ(std::string(model_number), std::string(40, 'm'));
-    ASSERT_TRUE(read({"1", "S", "F"}, &options));
+    read({"1", "S", "F"}, &options);
     testing::internal::GetCapturedStdout();
     EXPECT_STREQ(serial_number, "");
     EXPECT_STREQ(fw_revision, "");
@@ -141,9 +140,14 @@ using CommandLineDeathTest = CommandLine;
 TEST_F(CommandLineDeathTest, BadArgumentsEndWithTheirMessageAndExitCodeOne) {
     struct Case {
         std::vector<std::string> arguments;
-        const char* message;
+        std::string message;
     };
+    const std::string wrong_count =
+        "ERROR: wrong number of arguments\nusage: prodtool drive-number [L] [T] [F<revision>] [S<serial>] "
+        "[M<model>] [B<count>] [G<y|n>]\n";
     const Case cases[] = {
+        {{}, wrong_count},
+        {{"3", "L", "T", "F1", "S2", "M3", "B4", "Gy"}, wrong_count},
         {{"abc"}, "ERROR: invalid argument\n"},
         {{"", "L"}, "ERROR: invalid argument\n"},
         {{"4294967296"}, "ERROR: invalid argument\n"},
@@ -169,9 +173,9 @@ TEST_F(CommandLineDeathTest, BadArgumentsEndWithTheirMessageAndExitCodeOne) {
                 read(c.arguments, &options);
             },
             1, printed);
-        const std::string message = std::regex_replace(c.message, std::regex("[()]"), "\\$&");
-        const std::regex expected(message +
-                                  "error at src/host_mass_production/command_line\\.cpp [0-9]+\n");
+        const std::string message =
+            std::regex_replace(c.message, std::regex(R"([()\[\]|.+*?^$\\{}])"), "\\$&");
+        const std::regex expected(message + "error at src/host_mass_production/command_line\\.cpp [0-9]+\n");
         EXPECT_TRUE(std::regex_match(printed, expected)) << printed;
     }
 }

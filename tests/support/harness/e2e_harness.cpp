@@ -135,7 +135,9 @@ RunResult run(const Station& station, const std::vector<std::string>& args, cons
         fs::remove(dir / leftover);
     }
     const fs::path run_dir = options.read_only_directory ? dir / "run" : dir;
-    fs::create_directories(run_dir);
+    const fs::path journals =
+        options.read_only_directory ? run_dir / "rework-journal" : dir / "rework-journal";
+    fs::create_directories(options.read_only_directory ? journals : run_dir);
     for (const fs::directory_entry& entry : fs::directory_iterator(run_dir)) {
         if (is_dump_name(entry.path().filename().string())) {
             fs::remove(entry.path());
@@ -158,7 +160,7 @@ RunResult run(const Station& station, const std::vector<std::string>& args, cons
     launch.env = {{"PRODTOOL_DEVICE_DIR", station.dir},
                   {"PRODTOOL_STATION_LOG", (dir / "station.jsonl").string()},
                   {"PRODTOOL_DEBUG_LOG", (dir / "debug.log").string()},
-                  {"PRODTOOL_REWORK_JOURNAL_DIR", (dir / "rework-journal").string()},
+                  {"PRODTOOL_REWORK_JOURNAL_DIR", journals.string()},
                   {"PRODTOOL_SIM_TIME", std::to_string(options.calendar_start)},
                   {"PRODTOOL_SIM_FAIL_ALLOCATION", std::to_string(options.failing_allocation)},
                   {"PRODTOOL_SIM_ENTROPY", options.entropy}};

@@ -72,7 +72,9 @@ struct RunOptions {
     std::map<std::string, std::vector<uint8_t>> earlier_files = {};
     // The program runs in a directory of its own, "run" in the station's,
     // that it can only read (Launch::read_only_directory): no dump file can be
-    // written or removed there. The drive stays in the station's directory.
+    // written or removed there, and no rework journal in its "rework-journal"
+    // directory, which it takes for the station's. The drive stays in the
+    // station's directory.
     bool read_only_directory = false;
     // On a pseudo terminal, as at a station's console, with the operator's
     // answers (`input` is then not used).
