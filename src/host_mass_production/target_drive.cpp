@@ -19,6 +19,10 @@ constexpr uint64_t FACTORY_MODE_DISK_MIN_BYTES =
     SDRAM_TEST_AREA_START_BYTE + uint64_t{SDRAM_TEST_AREA_SECTORS} * SECTOR_BYTES;
 constexpr uint64_t FACTORY_MODE_DISK_MAX_BYTES = 64ull << 20;
 
+const char NOT_FACTORY_MODE_CONSOLE[] = "ERROR: target drive %s is not a drive in factory mode\n";
+const char NOT_FACTORY_MODE_RECORD[] =
+    "Target drive is not a drive in factory mode.\nTarget drive number = %d\n";
+
 // The console line names the drive path, the record the drive number.
 void report_open_failure(const char* console_format, const char* record_format, const char* path,
                          uint32_t drive_number) {
@@ -46,6 +50,7 @@ constexpr OpenFailure OPEN_FAILURES[] = {
      "Target drive is in use by another production run.\nTarget drive number = %d\n"},
     {platform::INVALID_DISK_HANDLE, "ERROR: cannot open target drive %s\n",
      "Cannot open target drive.\nTarget drive number = %d\n"},
+    {platform::NOT_A_WHOLE_DISK_HANDLE, NOT_FACTORY_MODE_CONSOLE, NOT_FACTORY_MODE_RECORD},
 };
 
 }  // namespace
@@ -68,9 +73,7 @@ void check_factory_mode_disk(const char* path, uint32_t drive_number) {
     uint64_t bytes = 0;
     if (!platform::disk_size(work->drive, &bytes) || bytes < FACTORY_MODE_DISK_MIN_BYTES ||
         bytes > FACTORY_MODE_DISK_MAX_BYTES) {
-        report_open_failure("ERROR: target drive %s is not a drive in factory mode\n",
-                            "Target drive is not a drive in factory mode.\nTarget drive number = %d\n", path,
-                            drive_number);
+        report_open_failure(NOT_FACTORY_MODE_CONSOLE, NOT_FACTORY_MODE_RECORD, path, drive_number);
         FATAL_ERROR();
     }
 }

@@ -40,20 +40,36 @@ inline constexpr DiskHandle REFUSED_DISK_HANDLE = -2;
 // written; the claim outlives a close and reopen of the drive in the same
 // process and ends with the process, however it ends.
 //
-// POSIX: an exclusive flock on a descriptor of the drive (the device node or
-// the file), opened read-only for the claim alone and kept open; a block
-// device, a drive file and a drive served through FUSE all take it.
+// POSIX: an exclusive flock on a descriptor opened read-only for the claim
+// alone and kept open: for a block device, of its kernel directory
+// /sys/dev/block/<major>:<minor>, which every device node of the disk shares
+// (the node itself where that cannot be opened); for a drive file or a drive
+// served through FUSE, of the file. The drive opened after the claim must be
+// the one claimed.
 // Windows: the mutex "Global\prodtool PHYSICALDRIVE<n>", owned by the
 // process, for the disk number of a path "\\.\PHYSICALDRIVE<n>" (in the
 // global namespace, so that a run in another logon session is held off as
 // well); a path that names no physical drive is not claimed.
 inline constexpr DiskHandle BUSY_DISK_HANDLE = -3;
 
+// disk_open's answer for a block device that is not a whole disk of its own:
+// a partition, or a device stacked on others (volume manager, RAID,
+// encryption). A drive in factory mode is always a whole disk. POSIX only: on
+// Windows a path "\\.\PHYSICALDRIVE<n>" always names a whole disk.
+inline constexpr DiskHandle NOT_A_WHOLE_DISK_HANDLE = -4;
+
+// Whether an answer of disk_open is an opened disk rather than a refusal.
+inline bool is_opened_disk(DiskHandle disk) {
+    return disk != INVALID_DISK_HANDLE && disk != REFUSED_DISK_HANDLE && disk != BUSY_DISK_HANDLE &&
+           disk != NOT_A_WHOLE_DISK_HANDLE;
+}
+
 // Opens the drive named by its Windows path text "\\.\PHYSICALDRIVE<n>" for
 // reading and writing, shared, existing device only. On POSIX the drive is
 // $PRODTOOL_DEVICE_DIR/PHYSICALDRIVE<n>, or /dev/PHYSICALDRIVE<n> when the
 // variable is not set. Returns REFUSED_DISK_HANDLE for a disk of the station
 // (above), BUSY_DISK_HANDLE for a drive another process holds (above),
+// NOT_A_WHOLE_DISK_HANDLE for a partition or stacked device (above),
 // INVALID_DISK_HANDLE on any other failure.
 DiskHandle disk_open(const char* drive_path);
 

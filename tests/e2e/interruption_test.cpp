@@ -10,6 +10,7 @@
 
 #include "e2e_harness.h"
 #include "model/run_cost.h"
+#include "model/verdict.h"
 #include "process.h"
 
 namespace {
@@ -113,6 +114,46 @@ TEST(Interruption, CtrlCOnTheTerminalRestoresItsColourAndTitle) {
     if (run.drive) {
         expect_drive_as_left(*run.drive);
     }
+}
+
+// A station program that reads the console through a pipe and goes away
+// during the run: the run is not ended by the closed pipe; it produces the
+// drive and writes its records as without a reader.
+TEST(Interruption, AConsoleReaderThatGoesAwayLeavesTheRunToItsEnd) {
+    const e2e::Station station = e2e::make_station(e2e::built_builds().front(), "console_reader_gone");
+    std::string error;
+    ASSERT_TRUE(e2e::create_drive(station, "{\"build\": " + std::to_string(station.build) + "}", &error))
+        << error;
+    e2e::Launch launch;
+    launch.directory = station.dir;
+    launch.program = station.dir + "/prodtool-sim";
+    launch.args = {"1"};
+    launch.stdin_path = "/dev/null";
+    launch.stdout_path = station.dir + "/console_pipe";
+    launch.stderr_path = station.dir + "/stderr.txt";
+    launch.env = {{"PRODTOOL_DEVICE_DIR", station.dir},
+                  {"PRODTOOL_STATION_LOG", station.dir + "/station.jsonl"},
+                  {"PRODTOOL_REWORK_JOURNAL_DIR", station.dir + "/rework-journal"},
+                  {"PRODTOOL_SIM_TIME", "1700000000"}};
+    ASSERT_TRUE(e2e::make_named_pipe(launch.stdout_path));
+    const int pid = e2e::start_process(launch);
+    ASSERT_GT(pid, 0);
+    {
+        std::ifstream console(launch.stdout_path, std::ios::binary);
+        EXPECT_NE(console.get(), EOF) << "the run wrote nothing";
+    }
+    bool ended = false;
+    const int code = e2e::wait_process(pid, DEADLINE_SECONDS, &ended);
+    if (!ended) {
+        e2e::signal_process(pid, SIGKILL);
+        e2e::wait_process(pid, -1, &ended);
+    }
+    EXPECT_EQ(code, 0);
+    const std::string records = e2e::read_file(station.dir + "/station.jsonl");
+    EXPECT_NE(records.find("Firmware download finish"), std::string::npos) << records;
+    const std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(station), &error);
+    ASSERT_TRUE(drive) << error;
+    EXPECT_EQ(drive->boot_verdict, sim::WOULD_BOOT);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 // machine has it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,12 +16,17 @@
 #include <fstream>
 
 #include "e2e_harness.h"
+#include "process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 const char REFUSAL[] = "ERROR: target drive \\\\.\\PHYSICALDRIVE1 is in use by this station\n";
+const char NOT_A_DRIVE[] = "ERROR: target drive \\\\.\\PHYSICALDRIVE1 is not a drive in factory mode\n";
+const char NOT_A_DRIVE_RECORD[] = "Target drive is not a drive in factory mode.\nTarget drive number = 1\n";
+const char BUSY[] = "ERROR: target drive \\\\.\\PHYSICALDRIVE1 is in use by another production run\n";
+const char BUSY_RECORD[] = "Target drive is in use by another production run.\nTarget drive number = 1\n";
 const char REFUSAL_RECORD[] = "Target drive is in use by this station.\nTarget drive number = 1\n";
 // The disk a drive in factory mode presents: its 64 MiB of SDRAM.
 constexpr const char* FACTORY_MODE_DISK_BYTES = "67108864";
@@ -99,6 +106,16 @@ class StationDisk : public ::testing::Test {
         return made ? node : std::string();
     }
 
+    // A second device node of the disk, made from its device number, as
+    // drive 1 of the directory `dir`.
+    bool second_node(const std::string& dir) {
+        struct stat status {};
+        fs::create_directories(dir);
+        return ::stat(device_.c_str(), &status) == 0 &&
+               shell("mknod " + dir + "/PHYSICALDRIVE1 b " + std::to_string(major(status.st_rdev)) + " " +
+                     std::to_string(minor(status.st_rdev)));
+    }
+
     bool mount(const std::string& device) {
         const std::string mount_point = station_.dir + "/mounted" + std::to_string(mounts_.size());
         fs::create_directories(mount_point);
@@ -114,12 +131,18 @@ class StationDisk : public ::testing::Test {
         return e2e::run(station_, {"1"}, real_tool_);
     }
 
-    // Refused before the first write, with the reason in the diagnostics.
+    // Refused as a disk of the station, with the reason in the diagnostics.
     void expect_refused(const e2e::RunResult& result, const std::string& reason) {
+        expect_refused_as(result, REFUSAL, REFUSAL_RECORD, reason);
+    }
+
+    // Refused before the first write, with the texts and record given.
+    void expect_refused_as(const e2e::RunResult& result, const char* console, const char* record,
+                           const std::string& reason) {
         EXPECT_EQ(result.exit_code, 1);
-        EXPECT_TRUE(result.out.starts_with(REFUSAL)) << result.out;
+        EXPECT_TRUE(result.out.starts_with(console)) << result.out;
         EXPECT_EQ(result.out.find("SATA/SDRAM test"), std::string::npos) << result.out;
-        EXPECT_EQ(e2e::fail_records(result), std::vector<std::string>{REFUSAL_RECORD});
+        EXPECT_EQ(e2e::fail_records(result), std::vector<std::string>{record});
         const std::string diagnostics = e2e::read_file(station_.dir + "/debug.log");
         EXPECT_NE(diagnostics.find(reason), std::string::npos) << diagnostics;
     }
@@ -172,6 +195,51 @@ TEST_F(StationDisk, ADiskTheKernelHoldsForAnotherUserIsRefused) {
     const e2e::RunResult held = run();
     ::close(holder);
     expect_refused(held, "the system holds it");
+    expect_opened(run());
+}
+
+// A drive in factory mode is a whole disk: a partition of a free disk is
+// not written, nor one whose sibling holds the station's files.
+TEST_F(StationDisk, APartitionIsNotADrive) {
+    if (!shell("command -v sfdisk") || !attach(true)) {
+        GTEST_SKIP() << "no sfdisk, or loop devices cannot be attached here";
+    }
+    const std::string partition = first_partition();
+    if (partition.empty()) {
+        GTEST_SKIP() << "the loop device's partition cannot be found here";
+    }
+    fs::remove(fs::path(station_.dir) / "PHYSICALDRIVE1");
+    fs::create_symlink(partition, fs::path(station_.dir) / "PHYSICALDRIVE1");
+    const std::string image_before = e2e::read_file(station_.dir + "/disk.img");
+    expect_refused_as(run(), NOT_A_DRIVE, NOT_A_DRIVE_RECORD, "it is a partition, not a whole disk");
+    EXPECT_TRUE(e2e::read_file(station_.dir + "/disk.img") == image_before) << "the partition was written";
+}
+
+// Two device nodes of one disk (another device directory, a node made by
+// hand) are one drive: the run through the second is held off as a second
+// run, while the first holds the disk.
+TEST_F(StationDisk, TwoNodesOfOneDiskAreOneDrive) {
+    if (!attach(false) || !second_node(station_.dir + "/other_nodes")) {
+        GTEST_SKIP() << "loop devices cannot be attached, or device nodes made, here";
+    }
+    e2e::Launch holder;
+    holder.directory = station_.dir;
+    holder.program = DRIVE_HOLDER_PROGRAM;
+    holder.args = {"1"};
+    holder.stdin_path = station_.dir + "/holder_input";
+    holder.stdout_path = station_.dir + "/holder_output";
+    holder.stderr_path = station_.dir + "/holder_errors";
+    holder.env = {{"PRODTOOL_DEVICE_DIR", station_.dir + "/other_nodes"}};
+    ASSERT_TRUE(e2e::make_named_pipe(holder.stdin_path));
+    const int pid = e2e::start_process(holder);
+    ASSERT_GT(pid, 0);
+    std::ofstream holder_input(holder.stdin_path);
+    ASSERT_TRUE(e2e::wait_for_text(holder.stdout_path, "held", 30)) << e2e::read_file(holder.stdout_path);
+    const e2e::RunResult second = run();
+    holder_input.close();
+    bool ended = false;
+    EXPECT_EQ(e2e::wait_process(pid, 30, &ended), 0);
+    expect_refused_as(second, BUSY, BUSY_RECORD, "another process holds it");
     expect_opened(run());
 }
 

@@ -81,6 +81,11 @@ bool end_run_on_interruption() {
             ::sigaction(signal_number, &action, nullptr);
         }
     }
+    // A reader of the console that went away (a station program, a pipe
+    // closed early) or a plug-in's peer that closed its socket must not end
+    // the run in the middle of a stage: the write fails instead, and the run
+    // ends as it would have, with its records.
+    ::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 

@@ -53,6 +53,9 @@ DiskHandle disk_open(const char* drive_path) {
     if (is_station_disk(path, reason, sizeof reason)) {
         return refuse(drive_path, path, reason, REFUSED_DISK_HANDLE);
     }
+    if (is_part_of_a_disk(path, reason, sizeof reason)) {
+        return refuse(drive_path, path, reason, NOT_A_WHOLE_DISK_HANDLE);
+    }
     // Claimed before it is opened for writing: a second run never gets as
     // far as the drive's exclusive open, which the first run's reopen needs.
     switch (claim_drive(path)) {
@@ -72,7 +75,15 @@ DiskHandle disk_open(const char* drive_path) {
         return refuse(drive_path, path, "the system holds it (swap, RAID or a volume manager)",
                       REFUSED_DISK_HANDLE);
     }
-    return fd < 0 ? INVALID_DISK_HANDLE : fd;
+    if (fd < 0) {
+        return INVALID_DISK_HANDLE;
+    }
+    if (!is_claimed_drive(fd)) {
+        ::close(fd);
+        return refuse(drive_path, path, "it was replaced by another between its claim and its open",
+                      INVALID_DISK_HANDLE);
+    }
+    return fd;
 }
 
 bool disk_size(DiskHandle disk, uint64_t* bytes) {

@@ -138,6 +138,26 @@ bool is_block_device(const char* path) {
     return ::stat(path, &status) == 0 && S_ISBLK(status.st_mode);
 }
 
+bool is_part_of_a_disk(const char* path, char* reason, size_t capacity) {
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISBLK(status.st_mode)) {
+        return false;
+    }
+    char sysfs[128];
+    sysfs_directory(status.st_rdev, "/partition", sysfs, sizeof sysfs);
+    if (file_exists(sysfs)) {
+        std::snprintf(reason, capacity, "it is a partition, not a whole disk");
+        return true;
+    }
+    sysfs_directory(status.st_rdev, "/slaves", sysfs, sizeof sysfs);
+    bool stacked = false;
+    for_each_device_in(sysfs, nullptr, [&stacked](dev_t) { stacked = true; });
+    if (stacked) {
+        std::snprintf(reason, capacity, "it stands on other devices (a volume manager, RAID or encryption)");
+    }
+    return stacked;
+}
+
 bool is_station_disk(const char* path, char* reason, size_t capacity) {
     struct stat status {};
     if (::stat(path, &status) != 0 || !S_ISBLK(status.st_mode)) {
