@@ -50,24 +50,26 @@ bool load_scan_list(uint32_t bank, bool verbose) {
     return false;
 }
 
+enum class StoredRuntimeList { merged, unreadable, missing };
+
 // The entries a stored list holds; a count beyond the page's room stands
-// for the entries the page has. False when the page reads uncorrectable: the
-// bank's grown bad blocks are lost with it.
-bool merge_stored_runtime_list(uint32_t bank, bool verbose) {
+// for the entries the page has. Unreadable when the page reads
+// uncorrectable: the bank's grown bad blocks are lost with it.
+StoredRuntimeList merge_stored_runtime_list(uint32_t bank, bool verbose) {
     const BlockZeroRead read = read_block_zero_page(bank, RUNTIME_LIST_PAGE, BANK_PAGE_BYTES, page_buffer);
     if (read == BLOCK_ZERO_READ_ERROR) {
         report_corrupted_list("runtime bad block list", bank, verbose);
-        return false;
+        return StoredRuntimeList::unreadable;
     }
     if (read != BLOCK_ZERO_READ || !runtime_bb_has_magic(page_buffer)) {
-        return true;
+        return StoredRuntimeList::missing;
     }
     const uint32_t count = runtime_bb_count(page_buffer);
     for (uint32_t i = 0; i < count; ++i) {
         const RuntimeBbEntry entry = runtime_bb_entry(page_buffer, i);
         add_runtime_bad_block(bank, entry.chip_mask, entry.bb_type, entry.block);
     }
-    return true;
+    return StoredRuntimeList::merged;
 }
 
 void add_record_block(uint32_t bank, const RuntimeBbEntry& entry, uint32_t block) {
@@ -108,6 +110,7 @@ void merge_bad_block_records(uint32_t bank) {
 uint32_t find_scan_lists(bool verbose) {
     bool scan_lists_read = true;
     bool runtime_lists_read = true;
+    bool runtime_lists_stored = true;
     for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
         if (!is_expected_bank(bank)) {
             continue;
@@ -115,13 +118,16 @@ uint32_t find_scan_lists(bool verbose) {
         if (work->scan_list_found[bank] == 0 && !load_scan_list(bank, verbose)) {
             scan_lists_read = false;
         }
-        if (!merge_stored_runtime_list(bank, verbose)) {
-            runtime_lists_read = false;
-        }
+        const StoredRuntimeList runtime_list = merge_stored_runtime_list(bank, verbose);
+        runtime_lists_read = runtime_lists_read && runtime_list != StoredRuntimeList::unreadable;
+        runtime_lists_stored = runtime_lists_stored && runtime_list == StoredRuntimeList::merged;
         merge_bad_block_records(bank);
     }
     if (!scan_lists_read) {
         return STORED_SCAN_LIST_UNREADABLE;
     }
-    return runtime_lists_read ? STORED_LISTS_READ : STORED_RUNTIME_LIST_UNREADABLE;
+    if (!runtime_lists_read) {
+        return STORED_RUNTIME_LIST_UNREADABLE;
+    }
+    return runtime_lists_stored ? STORED_LISTS_READ : STORED_RUNTIME_LIST_MISSING;
 }

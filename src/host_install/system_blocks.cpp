@@ -6,6 +6,7 @@
 
 #include "host_actions/bank_geometry.h"
 #include "host_actions/initial_bb_list.h"
+#include "host_actions/runtime_bb_list.h"
 #include "host_install/debug_assertion.h"
 #include "host_install/master_info.h"
 #include "host_install/pair_allocation.h"
@@ -39,7 +40,7 @@ void append_candidate(CandidateList& list, uint32_t block) {
     ++list.count;
 }
 
-// Which blocks of the bank's table are listed on the low and on the high chip.
+// Which blocks of a bank's table are listed on the low and on the high chip.
 struct ListedBlocks {
     std::bitset<BLOCKS_PER_CHIP> on_chip[2];
 };
@@ -56,14 +57,38 @@ ListedBlocks find_listed_blocks(const uint8_t* table) {
     return listed;
 }
 
+ListedBlocks find_grown_bad_blocks(const uint8_t* runtime_list) {
+    ListedBlocks grown;
+    const uint32_t count = runtime_bb_count(runtime_list);
+    for (uint32_t n = 0; n < count; ++n) {
+        const RuntimeBbEntry entry = runtime_bb_entry(runtime_list, n);
+        if (entry.block >= BLOCKS_PER_CHIP) {
+            continue;
+        }
+        if (entry.chip_mask & CHIP_MASK_LOW) {
+            grown.on_chip[0][entry.block] = true;
+        }
+        if (entry.chip_mask & CHIP_MASK_HIGH) {
+            grown.on_chip[1][entry.block] = true;
+        }
+    }
+    return grown;
+}
+
+// A block bad on one chip alone serves the other chip, unless it has grown
+// bad there too: the master info would go into a block the drive's own
+// tables name as bad.
 BankCandidates find_candidates(uint32_t bank_index) {
-    const uint8_t* table = work->initial_bb_list[BUILD_BANK_TABLE[bank_index]];
+    const uint32_t bank = BUILD_BANK_TABLE[bank_index];
+    const uint8_t* table = work->initial_bb_list[bank];
     const ListedBlocks listed = find_listed_blocks(table);
+    const ListedBlocks grown = find_grown_bad_blocks(work->runtime_bb_list[bank]);
     BankCandidates candidates{};
     const uint32_t count = initial_bb_count(table);
     for (uint32_t n = 0; n < count; ++n) {
         const InitialBbEntry entry = initial_bb_entry(table, n);
-        if (entry.block >= BLOCKS_PER_CHIP || listed.on_chip[!entry.high_chip][entry.block]) {
+        if (entry.block >= BLOCKS_PER_CHIP || listed.on_chip[!entry.high_chip][entry.block] ||
+            grown.on_chip[!entry.high_chip][entry.block]) {
             continue;
         }
         append_candidate(entry.high_chip ? candidates.high_only : candidates.low_only, entry.block);

@@ -86,8 +86,10 @@ void upload_tables_and_request(uint32_t kind, uint32_t count, uint8_t* data_buff
 }
 
 // The bad blocks the program found are only in the tables it wrote to block
-// zero: a table that cannot be read back would ship the drive without them.
-// A run after this one finds the table unreadable and tests the cells again.
+// zero: a table that cannot be read back, or that the program never wrote
+// (it reported completion too soon), would ship the drive without them. A
+// run after this one tests the cells again where a table does not read, and
+// takes a rework's tables back from the station's journal.
 void reload_tables() {
     if (find_scan_lists(false) != STORED_LISTS_READ) {
         set_error_colour();
@@ -109,8 +111,7 @@ void reopen_drive(uint32_t drive_number) {
     char path[DRIVE_PATH_CHARS];
     format_drive_path(drive_number, path);
     work->drive = platform::disk_open(path);
-    if (work->drive == platform::INVALID_DISK_HANDLE || work->drive == platform::REFUSED_DISK_HANDLE ||
-        work->drive == platform::BUSY_DISK_HANDLE) {
+    if (!platform::is_opened_disk(work->drive)) {
         set_error_colour();
         std::printf("ERROR: cannot open target drive %s\n", path);
         restore_colour();

@@ -9,8 +9,6 @@
 #include "host_actions/bank_selection.h"
 #include "host_actions/bank_status.h"
 #include "host_actions/drive_register.h"
-#include "host_mass_production/initial_scan.h"
-#include "host_mass_production/rework_erase.h"
 #include "host_actions/runtime_bb_list.h"
 #include "host_install/block_zero_writer.h"
 #include "host_install/install_bb_lists.h"
@@ -20,11 +18,13 @@
 #include "host_main/fatal_error.h"
 #include "host_main/station_log.h"
 #include "host_mass_production/drive_side_test.h"
+#include "host_mass_production/initial_scan.h"
+#include "host_mass_production/rework_erase.h"
 #include "host_mass_production/rework_journal.h"
-#include "run_state/run_buffers.h"
 #include "host_mass_production/stages.h"
-#include "run_state/work_block.h"
 #include "platform/clock.h"
+#include "run_state/run_buffers.h"
+#include "run_state/work_block.h"
 
 uint32_t blank_count = 0;
 
@@ -97,18 +97,39 @@ void blank_check(BankSelection& blank) {
     put_to_log_buffer("Blank check\n");
 }
 
+// The drive-side test the run asks for, and whether the drive forced the
+// cell test in its place.
+struct TestRequest {
+    uint32_t kind;
+    uint32_t count;
+    bool timing_test;
+    bool cell_test_forced;
+};
+
 // The drive-side cell test finds the bad blocks that lists the tool could
-// not read would have named.
-void force_cell_test(uint32_t* kind, uint32_t* count, bool* forced, const char* reason) {
-    *kind = FLASH_TEST_NAND;
-    *count = FORCED_CELL_TEST_COUNT;
-    *forced = true;
+// not read would have named. A timing test would take the cell test's
+// results for timing ones and end as done: that run ends here instead,
+// before block zero is erased, and the drive's production tests its cells.
+void force_cell_test(TestRequest* request, const char* reason) {
+    if (request->timing_test) {
+        set_error_colour();
+        std::printf(
+            "ERROR: NAND Flash timing test not run, because %s: the drive needs the NAND Flash cell "
+            "test first\n",
+            reason);
+        restore_colour();
+        put_to_log_buffer("NAND Flash timing test not run: the drive needs the NAND Flash cell test\n");
+        fail_with_trail(__FILE__, __LINE__);
+    }
+    request->kind = FLASH_TEST_NAND;
+    request->count = FORCED_CELL_TEST_COUNT;
+    request->cell_test_forced = true;
     std::printf("NAND Flash cell test will be performed, because %s.\n", reason);
 }
 
 // A drive produced before: its tables come back from block zero and its
 // used banks are erased. An unreadable stored list forces the cell test.
-void prepare_rework(const BankSelection& blank, uint32_t* kind, uint32_t* count, bool* forced) {
+void prepare_rework(const BankSelection& blank, TestRequest* request) {
     print_in_error_colour("WARNING: The NAND Flash is not clean (being reworked) !!!\n");
     put_to_log_buffer("The NAND Flash is not clean (being reworked)\n\n");
     for (uint8_t* list : work->runtime_bb_list) {
@@ -116,10 +137,10 @@ void prepare_rework(const BankSelection& blank, uint32_t* kind, uint32_t* count,
     }
     switch (find_scan_lists(true)) {
         case STORED_SCAN_LIST_UNREADABLE:
-            force_cell_test(kind, count, forced, "scan lists were corrupted");
+            force_cell_test(request, "scan lists were corrupted");
             break;
         case STORED_RUNTIME_LIST_UNREADABLE:
-            force_cell_test(kind, count, forced, "runtime bad block lists were corrupted");
+            force_cell_test(request, "runtime bad block lists were corrupted");
             break;
         default:
             break;
@@ -139,16 +160,16 @@ void select_known_initial_lists(const BankSelection& blank, BankSelection& known
 // number and runtime bad blocks are in the tool alone: an interrupted
 // rework's journal comes back first, and a rework's journal is written.
 void journal_before_block_zero_erase(uint32_t drive_number, const BankSelection& blank, bool rework,
-                                     uint32_t* kind, uint32_t* count, bool* cell_test_forced) {
+                                     TestRequest* request) {
     BankSelection known = {};
     select_known_initial_lists(blank, known);
     bool cell_test_owed = false;
     const bool journal_taken = take_back_rework_journal(drive_number, known, &cell_test_owed);
-    if (cell_test_owed && !*cell_test_forced) {
-        force_cell_test(kind, count, cell_test_forced, "the interrupted rework owed it");
+    if (cell_test_owed && !request->cell_test_forced) {
+        force_cell_test(request, "the interrupted rework owed it");
     }
     if (rework || journal_taken) {
-        keep_rework_journal(*cell_test_forced);
+        keep_rework_journal(request->cell_test_forced);
     }
 }
 
@@ -174,25 +195,26 @@ void flash_test(uint32_t drive_number, bool operator_mode, bool timing_test, uin
     BankSelection blank = {};
     blank_count = 0;
     blank_check(blank);
-    bool cell_test_forced = false;
+    TestRequest request = {kind, count, timing_test, false};
     const bool rework = blank_count != BUILD_NUM_BANKS;
     if (rework) {
-        prepare_rework(blank, &kind, &count, &cell_test_forced);
+        prepare_rework(blank, &request);
     }
     if (blank_count != 0) {
         std::printf("scanning initial bad blocks\n");
         scan_initial_bad_blocks(test_buffer, blank);
     }
-    journal_before_block_zero_erase(drive_number, blank, rework, &kind, &count, &cell_test_forced);
+    journal_before_block_zero_erase(drive_number, blank, rework, &request);
     install_block_zero_tables();
 
     bool errors_seen = false;
-    if (!timing_test && count == 0) {
+    if (!timing_test && request.count == 0) {
         if (install_bb_lists(BB_LISTS_RUNTIME) == 0) {
             fail_with_trail(__FILE__, __LINE__);
         }
     } else {
-        errors_seen = drive_side_flash_test(kind, count, timing_test, drive_number, test_buffer);
+        errors_seen =
+            drive_side_flash_test(request.kind, request.count, timing_test, drive_number, test_buffer);
     }
     if (operator_mode) {
         print_initial_bad_blocks(stdout);

@@ -1,5 +1,6 @@
 #include "host_mass_production/production_run.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -8,18 +9,29 @@
 #include "host_main/station_log.h"
 #include "host_mass_production/command_line.h"
 #include "host_mass_production/rework_journal.h"
-#include "run_state/run_buffers.h"
 #include "host_mass_production/serial_number.h"
 #include "host_mass_production/stages.h"
-#include "run_state/work_block.h"
 #include "images/identity.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/disk.h"
+#include "run_state/run_buffers.h"
+#include "run_state/work_block.h"
 
 namespace {
 
 constexpr uint32_t DEFAULT_TIMING_TEST_SIZE = 3;
+
+// Whether the answer's word goes on past what was read of it: read in part,
+// "00000000000000000000000000000007" would be a count of 0.
+bool answer_goes_on() {
+    const int next = std::getchar();
+    if (next == EOF) {
+        return false;
+    }
+    std::ungetc(next, stdin);
+    return std::isspace(next) == 0;
+}
 
 // The answer to a count question. One that is not a number, or closed input,
 // counts as 0; a count the drive-side test cannot be asked for ends the run
@@ -29,7 +41,7 @@ uint32_t read_count_from_operator(const char* question, const char* what) {
     std::fflush(stdout);
     char answer[32] = "";
     uint32_t count = 0;
-    if (std::scanf("%31s", answer) == 1 && !read_flash_test_count(answer, &count)) {
+    if (std::scanf("%31s", answer) == 1 && (answer_goes_on() || !read_flash_test_count(answer, &count))) {
         std::printf("ERROR: invalid %s (0 to %u)\n", what, FLASH_TEST_COUNT_MAX);
         station_log_write(STATUS_FAIL, 0, 1, "Invalid %s (0 to %u)", what, FLASH_TEST_COUNT_MAX);
         FATAL_ERROR();

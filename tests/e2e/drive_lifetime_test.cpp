@@ -103,6 +103,37 @@ TEST(DriveLifetime, SystemBlocksOnTheLastBlockSurviveReworkAfterRework) {
     }
 }
 
+// A system block that grows bad on the chip it serves is given up: the
+// master info never goes into a block the drive's tables name as bad.
+TEST(DriveLifetime, ASystemBlockThatGrewBadIsGivenUp) {
+    const uint32_t build = build_under_test();
+    const e2e::Station station = e2e::make_station(build, "lifetime_system_block_grown_bad");
+    std::string error;
+    ASSERT_TRUE(e2e::create_drive(station,
+                                  "{\"build\": " + std::to_string(build) +
+                                      R"(, "bad_blocks": [{"bank": 0, "chip": "high", "block": 100},
+                                      {"bank": 0, "chip": "low", "block": 201}]})",
+                                  &error))
+        << error;
+    const e2e::RunResult first = e2e::run(station, {"1"});
+    expect_clean_run(first);
+    ASSERT_TRUE(first.drive);
+    ASSERT_EQ(stamped_system_blocks(*first.drive, 0), std::make_pair(100u, 201u));
+
+    std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(station), &error);
+    ASSERT_TRUE(drive) << error;
+    drive->faults.push_back({.kind = sim::FaultKind::erase_fail, .bank = 0, .chip = 0, .block = 100});
+    ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
+    for (const char* run : {"reworked", "reworked again"}) {
+        SCOPED_TRACE(run);
+        const e2e::RunResult result = e2e::run(station, {"1"});
+        expect_clean_run(result);
+        ASSERT_TRUE(result.drive);
+        EXPECT_NE(stamped_system_blocks(*result.drive, 0).first, 100u);
+        EXPECT_EQ(stamped_system_blocks(*result.drive, 0).second, 201u);
+    }
+}
+
 TEST(DriveLifetime, NandFlashTestRunsTheBuildsProgramAndItsFindingsReachPageThree) {
     const uint32_t build = build_under_test();
     const e2e::Station station = e2e::make_station(build, "lifetime_nand_test");

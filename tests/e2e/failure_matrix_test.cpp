@@ -47,9 +47,10 @@
 //
 // Failures whose run goes on are rows here too: exit code 0, the complete
 // run's records. Proven elsewhere because they need more than a drive
-// fault or a station's memory: the station's own disk refused
-// (station_disk_test.cpp, loop devices mounted, partitioned, stacked or
-// held), a disk that is not a drive in factory mode (drive_size_test.cpp,
+// fault or a station's memory: the station's own disk refused, a partition
+// refused as not a drive, and a disk held through another of its device
+// nodes (station_disk_test.cpp, loop devices mounted, partitioned, stacked
+// or held), a disk that is not a drive in factory mode (drive_size_test.cpp,
 // files and a loop device through the real prodtool: the simulated drive
 // presents the factory-mode disk, but for another disk that takes the
 // drive's name when it is opened again, a row here), a run interrupted by a
@@ -454,6 +455,14 @@ TEST(FailureMatrix, ProductionRun) {
          .error_at = at,
          .records = failed_run_records(10, "Invalid BIST count (0 to 100)"),
          .drive_untouched = true},
+        {.failure = "the operator's BIST count longer than the answer the tool reads",
+         .id = "answered_bist_count_of_32_characters",
+         .args = {"1", SERIAL, "L"},
+         .input = std::string(31, '0') + "7\n",
+         .out = SERIAL_LINE + "Flash BIST count = ERROR: invalid BIST count (0 to 100)\n",
+         .error_at = at,
+         .records = failed_run_records(10, "Invalid BIST count (0 to 100)"),
+         .drive_untouched = true},
         {.failure = "the operator's timing test size below 0",
          .id = "answered_timing_size_below_0",
          .args = {"1", SERIAL, "L", "T"},
@@ -745,6 +754,24 @@ TEST(FailureMatrix, FlashTest) {
          .error_at = at,
          .records = failed_run_records(2, std::string("Install bad block list\n") + CORRUPTION_TRAIL),
          .dumps = {"bad.bin", TABLES_BYTES, 10 * 8192 + 20}},
+        // Its report would be the counts of the cell test the drive needs.
+        {.failure = "a timing test on a drive whose stored scan list does not read",
+         .id = "timing_test_needs_the_cell_test",
+         .members = fault("\"kind\": \"read_uncorrectable\", \"bank\": 2, \"block\": 0, \"page\": 0"),
+         .args = {"1", SERIAL, "T"},
+         .stored = {0, {500}},
+         .out =
+             PASSED + blank_check(STORED_BANK, "NOT blank\n") +
+             "WARNING: The NAND Flash is not clean (being reworked) !!!\n"
+             "ERROR: scan list corrupted (or unknown type of data found) on " +
+             bank_line(STORED_BANK) +
+             "ERROR: NAND Flash timing test not run, because scan lists were corrupted: the drive needs the "
+             "NAND Flash cell test first\n",
+         .error_at = at,
+         .records = failed_run_records(2,
+                                       "Blank check\nThe NAND Flash is not clean (being reworked)\n\n"
+                                       "NAND Flash timing test not run: the drive needs the NAND Flash cell "
+                                       "test\n")},
         {.failure = "the read-back buffer of the lists cannot be allocated",
          .id = "lists_read_back_buffer",
          .failing_allocation = 4,
@@ -972,6 +999,15 @@ TEST(FailureMatrix, DriveSideFlashTest) {
          .out = started + "\nERROR: bad block lists cannot be read back after the NAND Flash test\n",
          .error_at = at,
          .err = "complete, total errors = 1\t\t\t\r",
+         .records = failed_run_records(2, "Bad block lists unreadable after NAND Flash test\n")},
+        // The tables the program writes at its end are not on the drive.
+        {.failure = "the program reports completion before it wrote the bad-block lists",
+         .id = "tables_not_written_by_the_test",
+         .members = fault("\"kind\": \"program_bad_state\", \"value\": 30583, \"times\": 1"),
+         .args = cell_test,
+         .out = started + "\nERROR: bad block lists cannot be read back after the NAND Flash test\n",
+         .error_at = at,
+         .err = "complete, total errors = 0\t\t\t\r",
          .records = failed_run_records(2, "Bad block lists unreadable after NAND Flash test\n")},
         {.failure = "the status read fails",
          .id = "status_read",

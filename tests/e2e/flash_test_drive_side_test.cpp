@@ -155,19 +155,23 @@ TEST(FlashTestDriveSide, UnreadableStoredScanListForcesTheCellTest) {
     EXPECT_EQ(records_of(result), complete_run_records());
     EXPECT_EQ(result.drive->boot_verdict, sim::WOULD_BOOT);
 
-    // With T the program still runs the cell test, but the run takes the
-    // timing test's way out.
+    // A timing test would report the cell test's counts as timing results
+    // and end as done: the run ends before anything is erased, and the
+    // drive's production tests its cells.
     ASSERT_EQ(corrupted_scan_list_drive(station, ""), "");
     const e2e::RunResult timing = e2e::run(station, {"1", "T"});
     expect_no_violation(timing);
-    EXPECT_EQ(timing.exit_code, 0);
-    EXPECT_NE(timing.out.find(CORRUPTED), std::string::npos);
-    EXPECT_NE(timing.out.find("NAND Flash timing test\nwait..\r\n\nResult of Flash timing test"),
-              std::string::npos);
-    EXPECT_TRUE(timing.out.ends_with("\npress any key to finish\n"));
-    EXPECT_NE(timing.err.find("erase 0 of 8191\t\t\t\r"), std::string::npos) << timing.err;
-    EXPECT_NE(timing.err.find("read 0 of 8191 (read_cycle=0)\r"), std::string::npos);
-    EXPECT_EQ(records_of(timing), records_until_start_of(2));
+    EXPECT_EQ(timing.exit_code, 1);
+    EXPECT_NE(timing.out.find("ERROR: NAND Flash timing test not run, because scan lists were corrupted"),
+              std::string::npos)
+        << timing.out;
+    EXPECT_EQ(timing.out.find("erasing NAND Flash for rework"), std::string::npos);
+    EXPECT_EQ(timing.drive->program.runs, 0u);
+    // The list, readable now, is still there.
+    const e2e::RunResult produced = e2e::run(station, {"1"});
+    EXPECT_EQ(produced.exit_code, 0) << produced.out;
+    EXPECT_NE(produced.out.find("scan list found on bank 1=B0"), std::string::npos) << produced.out;
+    EXPECT_EQ(produced.drive->boot_verdict, sim::WOULD_BOOT);
 }
 
 // A stored runtime list that reads uncorrectable, once, takes the bank's

@@ -285,7 +285,7 @@ TEST_F(BlockZeroTables, QuietSearchPrintsNothingAndBlankScanListPagesAreNoError)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     work->scan_list_found[1] = 1;
     testing::internal::CaptureStdout();
-    EXPECT_EQ(find_scan_lists(false), 1u) << "blank pages are no error";
+    EXPECT_EQ(find_scan_lists(false), 3u) << "blank pages are no error, but hold no runtime list";
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(work->scan_list_found[0], 0);
 }
