@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/append_file.h"
+#include "platform/debug_output.h"
 #include "platform/environment.h"
 #include "platform/library.h"
 
@@ -93,7 +94,11 @@ void append_record(const std::string& call, const std::string& args) {
     const std::string line = "{\"call\":\"" + call + "\",\"args\":[" + args + "],\"drive\":" + drive_value +
                              ",\"pid\":" + std::to_string(platform::process_id()) + ",\"time\":\"" +
                              utc_time_text() + "\"}\n";
-    platform::append_to_file(log_path().c_str(), line.data(), line.size());
+    const std::string path = log_path();
+    if (!platform::append_to_file(path.c_str(), line.data(), line.size())) {
+        // The station must learn that its log lost a record, not find the gap later.
+        platform::debug_output(("station log " + path + ": a record could not be appended\n").c_str());
+    }
 }
 
 }  // namespace

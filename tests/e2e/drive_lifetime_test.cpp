@@ -47,6 +47,17 @@ std::pair<uint32_t, uint32_t> stamped_system_blocks(const sim::Drive& drive, uin
     return {load_le16(stamp + 52 + 4 * bank_index), load_le16(stamp + 54 + 4 * bank_index)};
 }
 
+// A station whose drive 1 is new, with the factory-bad blocks given.
+e2e::Station station_with_new_drive(const std::string& name, const std::string& bad_blocks) {
+    const uint32_t build = build_under_test();
+    const e2e::Station station = e2e::make_station(build, name);
+    std::string error;
+    EXPECT_TRUE(e2e::create_drive(
+        station, "{\"build\": " + std::to_string(build) + ", \"bad_blocks\": [" + bad_blocks + "]}", &error))
+        << error;
+    return station;
+}
+
 TEST(DriveLifetime, SecondRunOnTheSameDriveIsAReworkThatKeepsGrownBadBlocks) {
     const e2e::Station station = e2e::make_station(build_under_test(), "lifetime_rework");
     std::string error;
@@ -83,15 +94,9 @@ TEST(DriveLifetime, SecondRunOnTheSameDriveIsAReworkThatKeepsGrownBadBlocks) {
 // chip alone; the second bank keeps a system block there on its high chip.
 // Every production programs the master info into an erased block.
 TEST(DriveLifetime, SystemBlocksOnTheLastBlockSurviveReworkAfterRework) {
-    const uint32_t build = build_under_test();
-    const e2e::Station station = e2e::make_station(build, "lifetime_last_block");
-    std::string error;
-    ASSERT_TRUE(e2e::create_drive(station,
-                                  "{\"build\": " + std::to_string(build) +
-                                      R"(, "bad_blocks": [{"bank": 0, "chip": "high", "block": 8191},
-                                      {"bank": 1, "chip": "low", "block": 8191}]})",
-                                  &error))
-        << error;
+    const e2e::Station station =
+        station_with_new_drive("lifetime_last_block", R"({"bank": 0, "chip": "high", "block": 8191},
+                                      {"bank": 1, "chip": "low", "block": 8191})");
     for (const char* run : {"new", "reworked", "reworked again"}) {
         SCOPED_TRACE(run);
         const e2e::RunResult result = e2e::run(station, {"1"});
@@ -106,20 +111,15 @@ TEST(DriveLifetime, SystemBlocksOnTheLastBlockSurviveReworkAfterRework) {
 // A system block that grows bad on the chip it serves is given up: the
 // master info never goes into a block the drive's tables name as bad.
 TEST(DriveLifetime, ASystemBlockThatGrewBadIsGivenUp) {
-    const uint32_t build = build_under_test();
-    const e2e::Station station = e2e::make_station(build, "lifetime_system_block_grown_bad");
-    std::string error;
-    ASSERT_TRUE(e2e::create_drive(station,
-                                  "{\"build\": " + std::to_string(build) +
-                                      R"(, "bad_blocks": [{"bank": 0, "chip": "high", "block": 100},
-                                      {"bank": 0, "chip": "low", "block": 201}]})",
-                                  &error))
-        << error;
+    const e2e::Station station = station_with_new_drive("lifetime_system_block_grown_bad",
+                                                        R"({"bank": 0, "chip": "high", "block": 100},
+                                      {"bank": 0, "chip": "low", "block": 201})");
     const e2e::RunResult first = e2e::run(station, {"1"});
     expect_clean_run(first);
     ASSERT_TRUE(first.drive);
     ASSERT_EQ(stamped_system_blocks(*first.drive, 0), std::make_pair(100u, 201u));
 
+    std::string error;
     std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(station), &error);
     ASSERT_TRUE(drive) << error;
     drive->faults.push_back({.kind = sim::FaultKind::erase_fail, .bank = 0, .chip = 0, .block = 100});

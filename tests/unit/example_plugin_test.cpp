@@ -121,6 +121,23 @@ TEST_F(ExamplePlugin, EveryLineIsTheCallWithTheDriveTheProcessAndTheTime) {
     }
 }
 
+// A log that cannot be written (its directory gone, a full disk) loses the
+// record, but the diagnostics say so.
+TEST_F(ExamplePlugin, ARecordThatCannotBeAppendedIsNamedInTheDiagnostics) {
+    const std::string unwritable = records_path + ".missing/records.jsonl";
+    const std::string diagnostics = records_path + ".debug.log";
+    setenv("PRODTOOL_STATION_LOG", unwritable.c_str(), 1);
+    setenv("PRODTOOL_DEBUG_LOG", diagnostics.c_str(), 1);
+    const pid_t pid =
+        start_process(nullptr, [](const Entries& plugin) { plugin.write(2, 4, 0, "Flash test fail"); });
+    expect_clean_end(pid);
+    unsetenv("PRODTOOL_DEBUG_LOG");
+    const std::vector<std::string> lines = read_lines(diagnostics);
+    fs::remove(diagnostics);
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"station log " + unwritable + ": a record could not be appended"});
+}
+
 TEST_F(ExamplePlugin, LinesOfToolsOnSeveralPortsNeverSplitOneAnother) {
     constexpr int PORTS = 8;
     constexpr int RECORDS = 100;
