@@ -10,6 +10,7 @@
 
 #include "drive_arguments.h"
 #include "platform/library.h"
+#include "platform/station_process.h"
 #include "platform/terminal.h"
 #include "report_command.h"
 #include "session.h"
@@ -119,6 +120,7 @@ int station_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    station::prepare_station_process();
     // The command-line library reports by exceptions; none gets past here.
     try {
         return station_main(argc, argv);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "live_table.h"
+#include "platform/terminal.h"
 
 namespace station {
 
@@ -45,7 +46,8 @@ void answer_count(Port* port, int key) {
         port->typed += static_cast<char>(key);
     } else if ((key == BACKSPACE || key == CTRL_H) && !port->typed.empty()) {
         port->typed.pop_back();
-    } else if (is_enter(key)) {
+    } else if (is_enter(key) && !port->typed.empty()) {
+        // The tool's count reading skips a bare line end and waits on.
         answer(port, port->typed + "\n");
     }
 }
@@ -78,6 +80,9 @@ void keep_focus(Desk* desk) {
 }
 
 void take_key(Desk* desk, int key) {
+    // The tools' output since the last key may have ended a run or taken
+    // its question away.
+    keep_focus(desk);
     if (key == TAB) {
         move_focus(desk);
         return;
@@ -92,10 +97,9 @@ void take_key(Desk* desk, int key) {
     Port* port = &(*desk->ports)[static_cast<size_t>(desk->focus)];
     if (port->run.running) {
         answer_question(port, key);
-    } else if (is_enter(key)) {
+    } else if (is_enter(key) && interruptions_requested() == 0) {
         start_run(port, *desk->settings);
     }
-    keep_focus(desk);
 }
 
 }  // namespace station

@@ -19,7 +19,8 @@ struct Desk {
 void keep_focus(Desk* desk);
 
 // One key: answers the question in focus, starts the next run of a swapped
-// drive, moves the focus (Tab) or ends the session (q).
+// drive (not once the operator's Ctrl-C came), moves the focus (Tab) or ends
+// the session (q).
 void take_key(Desk* desk, int key);
 
 }  // namespace station

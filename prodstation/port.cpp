@@ -1,5 +1,6 @@
 #include "port.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,16 +17,42 @@ namespace {
 constexpr char CONSOLE_FILE[] = "console.txt";
 constexpr char RECORDS_FILE[] = "stationlog.jsonl";
 
-// "<runs>/20261211-120000-d1": the date, time and drive; a second run of the
-// drive within the same second gets "-2" and on.
-std::string new_run_dir(const StationSettings& settings, unsigned drive,
-                        std::chrono::system_clock::time_point start) {
+// The tool's own path variables. Each tool works in its run directory, so a
+// relative path would name a place of that run alone: a rework journal left
+// by an interrupted run would not be found by the next one.
+constexpr const char* TOOL_PATH_VARIABLES[] = {"PRODTOOL_DEVICE_DIR", "PRODTOOL_REWORK_JOURNAL_DIR",
+                                               "PRODTOOL_DEBUG_LOG"};
+
+// Makes "<runs>/20261211-120000-d1": the date, time and drive; a second run
+// of the drive within the same second, of this session or of another on the
+// same runs directory, gets "-2" and on. Made exclusively, so that no two
+// runs share one.
+std::string make_run_dir(const StationSettings& settings, unsigned drive,
+                         std::chrono::system_clock::time_point start, std::error_code* error) {
     const std::string name = time_text(start, "%Y%m%d-%H%M%S") + "-d" + std::to_string(drive);
     fs::path dir = fs::path(settings.runs_dir) / name;
-    for (int next = 2; fs::exists(dir); ++next) {
+    for (int next = 2; !fs::create_directory(dir, *error); ++next) {
+        if (*error && *error != std::errc::file_exists) {
+            break;
+        }
+        error->clear();
         dir = fs::path(settings.runs_dir) / (name + "-" + std::to_string(next));
     }
     return dir.generic_string();
+}
+
+// The station's environment for every tool: its path variables made absolute
+// against the station's working directory, and the run's own station log.
+std::vector<std::pair<std::string, std::string>> tool_environment(const DriveRun& run) {
+    std::vector<std::pair<std::string, std::string>> env;
+    for (const char* name : TOOL_PATH_VARIABLES) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+            env.emplace_back(name, fs::absolute(value).string());
+        }
+    }
+    env.emplace_back("PRODTOOL_STATION_LOG", fs::absolute(fs::path(run.run_dir) / RECORDS_FILE).string());
+    return env;
 }
 
 std::string read_whole(const fs::path& path) {
@@ -68,7 +95,8 @@ bool start_run(Port* port, const StationSettings& settings) {
     run.build = settings.build;
     run.start = std::chrono::system_clock::now();
     run.started = std::chrono::steady_clock::now();
-    run.run_dir = new_run_dir(settings, port->drive, run.start);
+    std::error_code error;
+    run.run_dir = make_run_dir(settings, port->drive, run.start, &error);
     port->started = true;
     port->output_ended = false;
     port->counted = false;
@@ -76,14 +104,12 @@ bool start_run(Port* port, const StationSettings& settings) {
     port->told_stages = 0;
     port->told_serial = false;
 
-    std::error_code error;
-    fs::create_directories(run.run_dir, error);
     ChildLaunch launch;
     launch.program = settings.tool;
     launch.args = {std::to_string(port->drive)};
     launch.args.insert(launch.args.end(), run.options.begin(), run.options.end());
     launch.directory = run.run_dir;
-    launch.env = {{"PRODTOOL_STATION_LOG", fs::absolute(fs::path(run.run_dir) / RECORDS_FILE).string()}};
+    launch.env = tool_environment(run);
     launch.answerable = settings.interactive;
     std::string reason;
     if (error || !start_child(launch, &port->child, &reason)) {

@@ -25,7 +25,7 @@ struct Session {
     Desk desk;
     Tally tally;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    bool interruption_passed_on = false;
+    unsigned interruptions_passed_on = 0;
     bool run_unrecorded = false;  // a run's line is missing from the results file
     size_t drawn = 0;
 };
@@ -35,12 +35,14 @@ bool any_running(const Session& session) {
                        [](const Port& port) { return port.run.running; });
 }
 
-// The operator's Ctrl-C goes on to every running tool, once.
+// Each Ctrl-C of the operator goes on to every tool still running: a tool
+// that does not end on the first gets the next.
 void pass_interruption_on(Session* session) {
-    if (session->interruption_passed_on || !interruption_requested()) {
+    const unsigned requested = interruptions_requested();
+    if (requested == session->interruptions_passed_on) {
         return;
     }
-    session->interruption_passed_on = true;
+    session->interruptions_passed_on = requested;
     for (Port& port : session->ports) {
         if (port.run.running) {
             port.run.interrupted = true;
@@ -88,7 +90,7 @@ bool session_over(const Session& session) {
     if (any_running(session)) {
         return false;
     }
-    return !session.settings->repeat || session.desk.quit || session.interruption_passed_on;
+    return !session.settings->repeat || session.desk.quit || session.interruptions_passed_on > 0;
 }
 
 void start_every_port(Session* session) {

@@ -40,7 +40,7 @@ bool read_child_output(ChildProcess* child, std::string* out);
 bool write_child_input(ChildProcess* child, std::string_view text);
 
 // True once the child has ended, with its exit code (1 for an end by a
-// signal); releases its handles.
+// signal, or when the system cannot tell it); releases its handles.
 bool child_ended(ChildProcess* child, int* exit_code);
 
 // What a Ctrl-C on the tool's own console would do.

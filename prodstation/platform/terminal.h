@@ -20,6 +20,8 @@ int terminal_columns();
 // Turns the operator's Ctrl-C (and a terminating signal) into a request the
 // session polls, so that every running tool is ended as it should be.
 void watch_interruption();
-bool interruption_requested();
+// How many requests came so far: each new one is passed on to the tools
+// still running.
+unsigned interruptions_requested();
 
 }  // namespace station

@@ -1,5 +1,6 @@
 #include "run_record_json.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "utc_time.h"
@@ -35,6 +36,15 @@ std::string time_stamp(const json& record, const char* key) {
     return stamp;
 }
 
+// A run's length: a number no run can last is a damaged line, not a run.
+double run_seconds(const json& record) {
+    const auto seconds = record.at("seconds").get<double>();
+    if (!std::isfinite(seconds) || seconds < 0) {
+        throw std::invalid_argument("not a run's length");
+    }
+    return seconds;
+}
+
 Chip chip_from(const json& entry) {
     const auto name = entry.at("chip").get<std::string>();
     if (name != "low" && name != "high") {
@@ -66,7 +76,7 @@ RunRecord decode(const json& record) {
     run.options = string_list(record, "options");
     run.start = time_stamp(record, "start");
     run.end = time_stamp(record, "end");
-    run.seconds = record.at("seconds").get<double>();
+    run.seconds = run_seconds(record);
     run.exit_code = record.at("exit_code").get<int>();
     const auto result = outcome_from_name(record.at("result").get<std::string>());
     if (!result) {

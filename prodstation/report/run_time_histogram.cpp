@@ -7,6 +7,18 @@
 
 namespace station_report {
 
+namespace {
+
+// The bin of a run `offset` seconds after the first bin's start, the last of
+// `count` for any beyond it or that the arithmetic cannot place (times at
+// the ends of the double range make the width infinite and the start NaN).
+size_t bin_at(double offset, double width, size_t count) {
+    const double bin = std::floor(offset / width);
+    return bin >= 0 && bin < static_cast<double>(count) ? static_cast<size_t>(bin) : count - 1;
+}
+
+}  // namespace
+
 std::vector<HistogramBin> run_time_histogram(const std::vector<RunRecord>& runs, size_t most_bins) {
     if (runs.empty()) {
         return {};
@@ -22,15 +34,14 @@ std::vector<HistogramBin> run_time_histogram(const std::vector<RunRecord>& runs,
         width = nice_step(width * 1.5);
         start = std::floor(shortest->seconds / width) * width;
     }
-    const auto count = static_cast<size_t>(std::floor((longest->seconds - start) / width)) + 1;
+    const size_t count = bin_at(longest->seconds - start, width, most_bins) + 1;
     std::vector<HistogramBin> bins;
     for (size_t i = 0; i < count; ++i) {
         bins.push_back(
             {start + static_cast<double>(i) * width, start + static_cast<double>(i + 1) * width, {}});
     }
     for (const RunRecord& run : runs) {
-        const auto index = static_cast<size_t>(std::floor((run.seconds - start) / width));
-        bins[std::min(index, count - 1)].tally.add(run.result);
+        bins[bin_at(run.seconds - start, width, count)].tally.add(run.result);
     }
     return bins;
 }

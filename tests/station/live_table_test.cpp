@@ -62,7 +62,9 @@ void start_on_terminal(const e2e::Station& station, const std::string& station_a
     launch.stdin_path = station.dir + "/keyboard";
     launch.stdout_path = station.dir + "/screen.txt";
     launch.stderr_path = station.dir + "/screen_err.txt";
-    launch.env = {{"PRODTOOL_DEVICE_DIR", station.dir}};
+    // The rework journals of the station's own, not those beside the shared tool.
+    launch.env = {{"PRODTOOL_DEVICE_DIR", station.dir},
+                  {"PRODTOOL_REWORK_JOURNAL_DIR", station.dir + "/rework-journal"}};
     ASSERT_TRUE(e2e::make_named_pipe(launch.stdin_path));
     terminal->pid = e2e::start_process(launch);
     ASSERT_GT(terminal->pid, 0);
@@ -208,6 +210,22 @@ TEST(LiveTable, AFailedRunBeforeAProducedOneFailsTheSession) {
         outcomes.push_back(result["result"]);
     }
     EXPECT_EQ(outcomes, (std::vector<std::string>{"failed", "produced"}));
+}
+
+// Ctrl-C while the drive waits to be swapped, with Enter right behind it:
+// no next run starts, which no Ctrl-C would then reach; the session ends.
+TEST(LiveTable, EnterRightAfterCtrlCStartsNoRun) {
+    if (!fs::exists(TERMINAL_RUNNER)) {
+        GTEST_SKIP() << "no script(1) to give prodstation a terminal";
+    }
+    Terminal terminal;
+    const e2e::Station station =
+        start_repeat_session("station_enter_after_ctrl_c", R"({"build": 1})", &terminal);
+    ASSERT_GT(terminal.pid, 0);
+    wait_for_screen(terminal.screen_path, SWAP);
+    press(&terminal, "\x03\r");
+    EXPECT_EQ(wait_for_end(terminal), 0) << read_file(terminal.screen_path);
+    EXPECT_EQ(results_in_order(station).size(), 1u);
 }
 
 }  // namespace

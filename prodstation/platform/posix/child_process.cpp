@@ -22,12 +22,22 @@ void close_descriptor(intptr_t* descriptor) {
     }
 }
 
+// A pipe end already on the standard descriptor is left alone by dup2,
+// close-on-exec and all: then only that flag is cleared.
+void give_standard(int pipe_end, int standard) {
+    if (pipe_end == standard) {
+        ::fcntl(standard, F_SETFD, 0);
+    } else {
+        ::dup2(pipe_end, standard);
+    }
+}
+
 // In the child, between fork and exec: only calls that are safe there.
 [[noreturn]] void become_tool(const ChildLaunch& launch, char* const* argv, int input, int output) {
     ::setpgid(0, 0);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
+    give_standard(input, STDIN_FILENO);
+    give_standard(output, STDOUT_FILENO);
+    give_standard(output, STDERR_FILENO);
     if (::chdir(launch.directory.c_str()) != 0) {
         ::_exit(EXEC_FAILED);
     }
@@ -116,10 +126,13 @@ bool write_child_input(ChildProcess* child, std::string_view text) {
 
 bool child_ended(ChildProcess* child, int* exit_code) {
     int status = 0;
-    if (::waitpid(static_cast<pid_t>(child->id), &status, WNOHANG) != child->id) {
+    const pid_t waited = ::waitpid(static_cast<pid_t>(child->id), &status, WNOHANG);
+    if (waited == 0) {
         return false;
     }
-    *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    // An error (the child reaped by no one's wait) tells no exit code: the
+    // run did not produce its drive.
+    *exit_code = waited == child->id && WIFEXITED(status) ? WEXITSTATUS(status) : 1;
     close_descriptor(&child->input);
     return true;
 }

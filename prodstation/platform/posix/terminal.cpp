@@ -12,12 +12,12 @@ namespace station {
 namespace {
 
 constexpr int DEFAULT_COLUMNS = 80;
-volatile sig_atomic_t interrupted = 0;
+volatile sig_atomic_t interruptions = 0;
 termios cooked{};
 bool keys_single = false;
 
 void note_interruption(int) {
-    interrupted = 1;
+    interruptions = interruptions + 1;
 }
 
 }  // namespace
@@ -59,7 +59,8 @@ int terminal_columns() {
 void watch_interruption() {
     struct sigaction action {};
     action.sa_handler = note_interruption;
-    sigemptyset(&action.sa_mask);
+    // Counted one at a time: no other signal enters the handler while it counts.
+    sigfillset(&action.sa_mask);
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         ::sigaction(signal_number, &action, nullptr);
     }
@@ -67,8 +68,8 @@ void watch_interruption() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-bool interruption_requested() {
-    return interrupted != 0;
+unsigned interruptions_requested() {
+    return static_cast<unsigned>(interruptions);
 }
 
 }  // namespace station

@@ -144,9 +144,10 @@ bool write_child_input(ChildProcess* child, std::string_view text) {
 }
 
 bool child_ended(ChildProcess* child, int* exit_code) {
-    if (::WaitForSingleObject(as_handle(child->process), 0) != WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(as_handle(child->process), 0) == WAIT_TIMEOUT) {
         return false;
     }
+    // A failed wait tells no exit code: the run did not produce its drive.
     DWORD code = 1;
     ::GetExitCodeProcess(as_handle(child->process), &code);
     *exit_code = static_cast<int>(code);

@@ -8,12 +8,12 @@ namespace station {
 namespace {
 
 constexpr int DEFAULT_COLUMNS = 80;
-volatile LONG interrupted = 0;
+volatile LONG interruptions = 0;
 DWORD cooked_input = 0, cooked_output = 0;
 bool keys_single = false;
 
 BOOL WINAPI note_interruption(DWORD) {
-    ::InterlockedExchange(&interrupted, 1);
+    ::InterlockedIncrement(&interruptions);
     return TRUE;
 }
 
@@ -64,8 +64,8 @@ void watch_interruption() {
     ::SetConsoleCtrlHandler(note_interruption, TRUE);
 }
 
-bool interruption_requested() {
-    return ::InterlockedCompareExchange(&interrupted, 0, 0) != 0;
+unsigned interruptions_requested() {
+    return static_cast<unsigned>(::InterlockedCompareExchange(&interruptions, 0, 0));
 }
 
 }  // namespace station

@@ -75,6 +75,8 @@ TEST(ResultsFile, RejectsLinesThatAreNotCompleteRecords) {
         {"end not a time", replaced("2026-12-11T12:01:24Z", "soon")},
         {"unknown chip", replaced("\"high\"", "\"middle\"")},
         {"serial not text", replaced("\"SN123\"", "123")},
+        {"seconds negative", replaced("84.2", "-1.7e308")},
+        {"seconds beyond any number", replaced("84.2", "1e999")},
         {"binary noise", std::string("\0\x01\xff", 3)},
     };
     for (const Case& c : cases) {

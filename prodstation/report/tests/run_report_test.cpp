@@ -57,6 +57,22 @@ TEST(RunReport, EmptyResultsFileGivesThePageWithoutRuns) {
     EXPECT_NE(read_text(dir / "report.html").find("There are no runs"), std::string::npos);
 }
 
+// A run time far beyond any run and one below zero, together beyond what a
+// double spans: the negative one is skipped as a damaged line, the report is
+// made from the rest.
+TEST(RunReport, LinesWithImpossibleRunTimesAreSkipped) {
+    const fs::path dir = fresh_scratch_dir();
+    std::ofstream(dir / "results.jsonl")
+        << results_line(make_run(1, Outcome::produced)) << "\n"
+        << results_line(make_run(2, Outcome::produced, "2026-12-11T12:01:24Z", 1.7e308)) << "\n"
+        << results_line(make_run(3, Outcome::failed, "2026-12-11T12:01:24Z", -1.7e308)) << "\n";
+    const ReportCall result = report(dir);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("2 runs: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("skipped 1 unreadable line(s)"), std::string::npos) << result.out;
+    EXPECT_NE(read_text(dir / "report.html").find("id=\"run-time\""), std::string::npos);
+}
+
 TEST(RunReport, FailsWithTheReasonWhenItCannotReadOrWrite) {
     const fs::path dir = fresh_scratch_dir();
     ReportCall result = report(dir / "typo");

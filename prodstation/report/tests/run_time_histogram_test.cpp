@@ -44,6 +44,25 @@ TEST(RunTimeHistogram, RoundBinsThatHoldEveryRun) {
     }
 }
 
+// Run times at the ends of the number range, whose span no double holds:
+// still at most the bins asked for, each run in one of them.
+TEST(RunTimeHistogram, TimesAtTheEndsOfTheNumberRangeStayWithinTheBins) {
+    const std::vector<double> cases[] = {
+        {-1.7e308, 1.7e308},
+        {0, 1.7e308, -1.7e308},
+        {1.7e308, 1.79e308},
+    };
+    for (const std::vector<double>& seconds : cases) {
+        const auto bins = run_time_histogram(runs_of(seconds), 24);
+        EXPECT_LE(bins.size(), 24U) << seconds.front();
+        unsigned held = 0;
+        for (const HistogramBin& bin : bins) {
+            held += bin.tally.runs();
+        }
+        EXPECT_EQ(held, seconds.size()) << seconds.front();
+    }
+}
+
 TEST(RunTimeHistogram, SplitsEachBinByOutcome) {
     const auto bins = run_time_histogram(runs_of({21.0, 84.2, 83.9, 85.1, 47.5}), 24);
     EXPECT_EQ(bins.front().tally.failed, 1U);
