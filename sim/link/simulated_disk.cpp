@@ -49,6 +49,14 @@ void save_attached() {
     sim_link::release_interruptions();
 }
 
+// A normal exit saves the drive and from then on lets no interruption in:
+// the drive's memory is released after this, and an interruption's save
+// would read it.
+void save_at_exit() {
+    sim_link::hold_interruptions();
+    save_attached();
+}
+
 std::string drive_file_path(const char* drive_path) {
     const size_t prefix = sizeof WINDOWS_DRIVE_PREFIX - 1;
     const char* name =
@@ -79,7 +87,7 @@ bool attach(const std::string& path) {
         std::fprintf(stderr, "simulated drive: %s\n", error.c_str());
         return false;
     }
-    static const bool registered = std::atexit(save_attached) == 0;
+    static const bool registered = std::atexit(save_at_exit) == 0;
     static const bool registered_for_interruption = (sim_link::save_on_quick_exit(save_attached), true);
     (void)registered_for_interruption;
     (void)registered;
