@@ -287,7 +287,11 @@ TEST(ReworkJournal, AChangedScanStillFindsTheDrivesJournal) {
         ASSERT_EQ(changed.size(), 2u);
         drive->faults.insert(drive->faults.end(), changed.begin(), changed.end());
         if (c.stamp_unreadable) {
-            drive->faults.push_back({.kind = sim::FaultKind::read_uncorrectable, .block = 0, .page = 4});
+            drive->faults.push_back({.kind = sim::FaultKind::read_uncorrectable,
+                                     .bank = static_cast<int32_t>(last_bank),
+                                     .block = 0,
+                                     .page = 4,
+                                     .times = 1});
         }
         ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
 
@@ -416,7 +420,13 @@ TEST(ReworkJournal, AnUnreadableStampIsNeverReplacedByAMadeUpSerial) {
     ASSERT_TRUE(e2e_rework::produce_and_age(station, e2e_rework::drive_with_factory_bad_blocks(build, 14),
                                             GROWN_BAD_BLOCKS, &aged, &error))
         << error;
-    replace_faults(station, {{.kind = sim::FaultKind::read_uncorrectable, .block = 0, .page = 4}});
+    // Every bank's stamp page reads uncorrectable once: when the run looks
+    // for the serial.
+    const e2e_run::BuildFacts& facts = e2e_run::facts_of(build);
+    replace_faults(station, {{.kind = sim::FaultKind::read_uncorrectable,
+                              .block = 0,
+                              .page = 4,
+                              .times = e2e_run::num_banks(facts)}});
     const e2e::RunResult asked = e2e::run(station, {"1"});
     EXPECT_EQ(asked.exit_code, 1);
     EXPECT_NE(
@@ -431,7 +441,6 @@ TEST(ReworkJournal, AnUnreadableStampIsNeverReplacedByAMadeUpSerial) {
 
     const e2e::RunResult given = e2e::run(station, {"1", "S" + aged.serial});
     EXPECT_EQ(given.exit_code, 0) << given.out;
-    replace_faults(station, {});
     ASSERT_TRUE(given.drive);
     EXPECT_EQ(e2e_rework::what_was_lost(*given.drive, aged), "") << given.out;
 }
@@ -461,10 +470,12 @@ TEST(ReworkJournal, AnUnreadableBadBlockRecordForcesTheCellTest) {
     fs::copy_file(aged_file, e2e::drive_file(station), fs::copy_options::overwrite_existing);
     std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(station), &error);
     ASSERT_TRUE(drive) << error;
+    // Read with normal ECC, then with Big ECC.
     drive->faults.push_back({.kind = sim::FaultKind::read_uncorrectable,
                              .bank = static_cast<int32_t>(bank),
                              .block = 0,
-                             .page = static_cast<int32_t>(page)});
+                             .page = static_cast<int32_t>(page),
+                             .times = 2});
     ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
     const e2e::RunResult forced = e2e::run(station, {"1"});
     EXPECT_EQ(forced.exit_code, 0) << forced.out;

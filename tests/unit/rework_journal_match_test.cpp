@@ -191,7 +191,9 @@ TEST(ReworkJournalMatch, TheJoinedListHoldsEachBadBlockOnce) {
     clear_initial_bb_list(full);
     for (uint16_t block = 1; append_initial_bb_entry(full, {block, false}); ++block) {
     }
-    EXPECT_FALSE(join_initial_list(full, journal_initial, journal_runtime));
+    uint8_t no_runtime[BB_LIST_BYTES];
+    clear_runtime_bb_list(no_runtime);
+    EXPECT_FALSE(join_initial_list(full, journal_initial, no_runtime));
     EXPECT_EQ(initial_bb_count(full), INITIAL_BB_MAX_ENTRIES);
 }
 
