@@ -61,6 +61,18 @@ void replace_faults(const e2e::Station& station, const std::vector<sim::Fault>& 
     ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
 }
 
+// The run after an interruption took the journal back and produced the
+// drive with its serial and every grown bad block; the journal is gone.
+void expect_taken_back(const e2e::Station& station, const e2e::RunResult& again,
+                       const e2e_rework::AgedDrive& aged) {
+    EXPECT_EQ(again.exit_code, 0) << again.out;
+    EXPECT_NE(again.out.find(TAKEN_BACK), std::string::npos) << again.out;
+    ASSERT_TRUE(again.drive);
+    e2e_run::expect_no_violation(again);
+    EXPECT_EQ(e2e_rework::what_was_lost(*again.drive, aged), "") << aged.log << again.out;
+    EXPECT_TRUE(journals(station).empty());
+}
+
 struct Interruption {
     const char* name;
     std::vector<sim::Fault> faults;
@@ -173,12 +185,7 @@ TEST(ReworkJournal, CtrlCDuringTheDriveSideTestLosesNothing) {
 
     replace_faults(station, {});
     const e2e::RunResult again = e2e::run(station, {"1"});
-    EXPECT_EQ(again.exit_code, 0) << again.out;
-    EXPECT_NE(again.out.find(TAKEN_BACK), std::string::npos) << again.out;
-    ASSERT_TRUE(again.drive);
-    e2e_run::expect_no_violation(again);
-    EXPECT_EQ(e2e_rework::what_was_lost(*again.drive, aged), "") << aged.log << again.out;
-    EXPECT_TRUE(journals(station).empty());
+    expect_taken_back(station, again, aged);
 }
 
 // A journal names its drive by the initial bad blocks alone once the stamp
@@ -296,12 +303,7 @@ TEST(ReworkJournal, AChangedScanStillFindsTheDrivesJournal) {
         ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
 
         const e2e::RunResult again = e2e::run(station, {"1"});
-        EXPECT_EQ(again.exit_code, 0) << again.out;
-        EXPECT_NE(again.out.find(TAKEN_BACK), std::string::npos) << again.out;
-        ASSERT_TRUE(again.drive);
-        e2e_run::expect_no_violation(again);
-        EXPECT_EQ(e2e_rework::what_was_lost(*again.drive, aged), "") << aged.log << again.out;
-        EXPECT_TRUE(journals(station).empty());
+        expect_taken_back(station, again, aged);
     }
 }
 
