@@ -965,6 +965,15 @@ TEST(FailureMatrix, ReworkJournal) {
          .out = before_erase + "rework journal found: runtime bad blocks taken back\n" + rework_erase() +
                 journal_finish,
          .records = complete_run_records()},
+        {.failure = "the journal of the drive holds another serial than the one given (a run that goes on)",
+         .id = "journal_taken_back_with_the_serial_given",
+         .stored = stored,
+         .journals = 1,
+         .journal_serial = "JOURNALED",
+         .exit_code = 0,
+         .out = before_erase + journal + "holds the serial number JOURNALED: the one given is used\n" +
+                "rework journal found: runtime bad blocks taken back\n" + rework_erase() + journal_finish,
+         .records = complete_run_records()},
         {.failure = "more than one journal matches the drive",
          .id = "journal_ambiguous",
          .stored = stored,
