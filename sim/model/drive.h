@@ -110,6 +110,8 @@ enum class FaultKind : uint32_t {
     program_hangs,
     link_transfer_fail,
     reopen_other_disk,
+    scan_reports_bad,
+    scan_misses_bad,
 };
 
 inline constexpr int32_t ANY = -1;

@@ -33,6 +33,8 @@ constexpr KindName KIND_NAMES[] = {
     {FaultKind::program_hangs, "program_hangs"},
     {FaultKind::link_transfer_fail, "link_transfer_fail"},
     {FaultKind::reopen_other_disk, "reopen_other_disk"},
+    {FaultKind::scan_reports_bad, "scan_reports_bad"},
+    {FaultKind::scan_misses_bad, "scan_misses_bad"},
 };
 
 bool matches(int64_t wanted, int64_t here) {

@@ -24,11 +24,37 @@ uint32_t entry(uint32_t chip_bits, uint32_t bank, uint32_t block) {
     return chip_bits | (bank << 24) | block;
 }
 
+bool has_fault(const Drive& drive, FaultKind kind) {
+    for (const Fault& fault : drive.faults) {
+        if (fault.kind == kind) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What the scan reads of one chip's block: its factory mark, unless a fault
+// makes the mark unreadable or a mark the drive wrote itself readable.
+bool scanned_bad(Drive& drive, uint32_t bank, uint32_t chip, uint32_t block, bool faulted) {
+    const bool factory_bad = drive.banks[bank].chips[chip].blocks[block].factory_bad;
+    if (!faulted) {
+        return factory_bad;
+    }
+    const FaultSite site{.bank = static_cast<int32_t>(bank),
+                         .chip = static_cast<int32_t>(chip),
+                         .block = static_cast<int32_t>(block)};
+    if (factory_bad) {
+        return fault_fires(drive, FaultKind::scan_misses_bad, site) == nullptr;
+    }
+    return fault_fires(drive, FaultKind::scan_reports_bad, site) != nullptr;
+}
+
 void bank_entries(Drive& drive, uint32_t bank, std::vector<uint32_t>& entries) {
-    const BankPosition& position = drive.banks[bank];
+    const bool faulted =
+        has_fault(drive, FaultKind::scan_misses_bad) || has_fault(drive, FaultKind::scan_reports_bad);
     for (uint32_t block = 0; block < BLOCKS_PER_CHIP; ++block) {
-        const uint32_t bits = (position.chips[HIGH].blocks[block].factory_bad ? HIGH_BIT : 0) |
-                              (position.chips[LOW].blocks[block].factory_bad ? LOW_BIT : 0);
+        const uint32_t bits = (scanned_bad(drive, bank, HIGH, block, faulted) ? HIGH_BIT : 0) |
+                              (scanned_bad(drive, bank, LOW, block, faulted) ? LOW_BIT : 0);
         if (bits) {
             entries.push_back(entry(bits, bank, block));
         }

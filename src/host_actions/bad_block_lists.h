@@ -23,6 +23,7 @@ enum FoundScanLists : uint32_t {
     STORED_LISTS_READ = 1,
     STORED_RUNTIME_LIST_UNREADABLE = 2,
     STORED_RUNTIME_LIST_MISSING = 3,
+    STORED_RECORD_UNREADABLE = 4,
 };
 
 // Loads, for every expected bank, the stored scan list (unless the bank's
@@ -30,10 +31,13 @@ enum FoundScanLists : uint32_t {
 // drive's bad-block records into the runtime list. STORED_SCAN_LIST_UNREADABLE
 // when a stored scan list could not be read; else
 // STORED_RUNTIME_LIST_UNREADABLE when a stored runtime list could not (its
-// entries are lost with it); else STORED_RUNTIME_LIST_MISSING when a bank's
+// entries are lost with it); else STORED_RECORD_UNREADABLE when a page of the
+// bad-block records reads neither as a record nor as a page of the firmware
+// (its grown bad block is lost with it); else STORED_RUNTIME_LIST_MISSING when a bank's
 // runtime list page holds no list (blank, or without both magics: a bank
 // never produced, or tables never written); else STORED_LISTS_READ. Verbose
-// names each bank whose scan list was found or a stored list unreadable.
+// names each bank whose scan list was found or a stored list or record
+// unreadable.
 uint32_t find_scan_lists(bool verbose);
 
 void print_initial_bad_blocks(std::FILE* stream);

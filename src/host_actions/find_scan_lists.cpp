@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "block_zero.h"
 #include "host_actions/bad_block_lists.h"
@@ -7,9 +9,11 @@
 #include "host_actions/bank_names.h"
 #include "host_actions/bb_event_record.h"
 #include "host_actions/block_zero_page.h"
+#include "host_actions/controller_actions.h"
 #include "host_actions/initial_bb_list.h"
 #include "host_actions/runtime_bb_list.h"
 #include "host_main/console.h"
+#include "host_main/station_log.h"
 #include "run_state/work_block.h"
 
 namespace {
@@ -95,14 +99,46 @@ void add_record_blocks(uint32_t bank, const BbEventRecord& record) {
     }
 }
 
-void merge_bad_block_records(uint32_t bank) {
+// A record page that does not read under the normal-ECC configuration it
+// was written with is either a page of the firmware, which the download
+// writes with Big ECC from page 9 on, or a damaged record.
+struct PageAt {
+    uint32_t bank;
+    uint32_t page;
+};
+
+void merge_bad_block_records(uint32_t bank, std::vector<PageAt>* unread) {
     for (uint32_t page = FIRST_RECORD_PAGE; page <= LAST_RECORD_PAGE; ++page) {
         BbEventRecord record;
-        if (read_block_zero_page(bank, page, BANK_PAGE_BYTES, page_buffer) == BLOCK_ZERO_READ &&
-            read_bb_event_record(page_buffer, &record)) {
+        const BlockZeroRead read = read_block_zero_page(bank, page, BANK_PAGE_BYTES, page_buffer);
+        if (read == BLOCK_ZERO_READ && read_bb_event_record(page_buffer, &record)) {
             add_record_blocks(bank, record);
+        } else if (read == BLOCK_ZERO_READ_ERROR) {
+            unread->push_back({bank, page});
         }
     }
+}
+
+// The pages read again under Big ECC: a page of the firmware reads there, a
+// damaged record nowhere. The controller goes back to normal ECC, and the
+// trail to the step that reads the tables. True when a record is lost.
+bool lost_bad_block_records(const std::vector<PageAt>& unread, bool verbose) {
+    if (unread.empty()) {
+        return false;
+    }
+    const std::string trail = log_buffer;
+    reset_flash_controller(true);
+    bool lost = false;
+    for (const PageAt& at : unread) {
+        if (read_block_zero_page(at.bank, at.page, BANK_PAGE_BYTES, page_buffer) != BLOCK_ZERO_READ) {
+            report_corrupted_list("bad block record", at.bank, verbose);
+            lost = true;
+        }
+    }
+    reset_flash_controller(false);
+    clear_log_buffer();
+    put_to_log_buffer("%s", trail.c_str());
+    return lost;
 }
 
 }  // namespace
@@ -111,6 +147,7 @@ uint32_t find_scan_lists(bool verbose) {
     bool scan_lists_read = true;
     bool runtime_lists_read = true;
     bool runtime_lists_stored = true;
+    std::vector<PageAt> unread_record_pages;
     for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
         if (!is_expected_bank(bank)) {
             continue;
@@ -121,13 +158,17 @@ uint32_t find_scan_lists(bool verbose) {
         const StoredRuntimeList runtime_list = merge_stored_runtime_list(bank, verbose);
         runtime_lists_read = runtime_lists_read && runtime_list != StoredRuntimeList::unreadable;
         runtime_lists_stored = runtime_lists_stored && runtime_list == StoredRuntimeList::merged;
-        merge_bad_block_records(bank);
+        merge_bad_block_records(bank, &unread_record_pages);
     }
+    const bool records_lost = lost_bad_block_records(unread_record_pages, verbose);
     if (!scan_lists_read) {
         return STORED_SCAN_LIST_UNREADABLE;
     }
     if (!runtime_lists_read) {
         return STORED_RUNTIME_LIST_UNREADABLE;
+    }
+    if (records_lost) {
+        return STORED_RECORD_UNREADABLE;
     }
     return runtime_lists_stored ? STORED_LISTS_READ : STORED_RUNTIME_LIST_MISSING;
 }

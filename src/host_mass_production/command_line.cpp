@@ -75,7 +75,10 @@ void read_option(const char* argument, RunOptions* options) {
             std::printf("Firmware revision = %s\n", fw_revision);
             break;
         case 'S':
-            if (!set_identity_text(serial_number, SERIAL_NUMBER_CHARS, value)) {
+            // An empty serial would have the drive's stamp read instead,
+            // which is not what the operator asked for.
+            if (!is_readable_serial(value, SERIAL_NUMBER_CHARS + 1) ||
+                !set_identity_text(serial_number, SERIAL_NUMBER_CHARS, value)) {
                 std::printf("ERROR: invalid serial number\n");
                 FATAL_ERROR();
             }

@@ -21,6 +21,7 @@
 #include "host_mass_production/initial_scan.h"
 #include "host_mass_production/rework_erase.h"
 #include "host_mass_production/rework_journal.h"
+#include "host_mass_production/serial_number.h"
 #include "host_mass_production/stages.h"
 #include "platform/clock.h"
 #include "run_state/run_buffers.h"
@@ -127,9 +128,9 @@ void force_cell_test(TestRequest* request, const char* reason) {
     std::printf("NAND Flash cell test will be performed, because %s.\n", reason);
 }
 
-// A drive produced before: its tables come back from block zero and its
-// used banks are erased. An unreadable stored list forces the cell test.
-void prepare_rework(const BankSelection& blank, TestRequest* request) {
+// A drive produced before: its tables come back from block zero. An
+// unreadable stored list or bad-block record forces the cell test.
+void read_stored_tables(TestRequest* request) {
     print_in_error_colour("WARNING: The NAND Flash is not clean (being reworked) !!!\n");
     put_to_log_buffer("The NAND Flash is not clean (being reworked)\n\n");
     for (uint8_t* list : work->runtime_bb_list) {
@@ -142,10 +143,12 @@ void prepare_rework(const BankSelection& blank, TestRequest* request) {
         case STORED_RUNTIME_LIST_UNREADABLE:
             force_cell_test(request, "runtime bad block lists were corrupted");
             break;
+        case STORED_RECORD_UNREADABLE:
+            force_cell_test(request, "bad block records were corrupted");
+            break;
         default:
             break;
     }
-    erase_for_rework(blank);
 }
 
 // A scanned bank's initial list is known, even when empty; a reworked
@@ -156,21 +159,22 @@ void select_known_initial_lists(const BankSelection& blank, BankSelection& known
     }
 }
 
-// From the erase of block zero until the drive is produced, its serial
-// number and runtime bad blocks are in the tool alone: an interrupted
-// rework's journal comes back first, and a rework's journal is written.
-void journal_before_block_zero_erase(uint32_t drive_number, const BankSelection& blank, bool rework,
-                                     TestRequest* request) {
+// Before anything is erased the drive is told by what it is: an interrupted
+// rework's journal, on this station or another of the line, gives back its
+// serial number and grown bad blocks, and a drive whose stamp is there but
+// gives no serial gets one from its journal or not at all. True when a
+// journal was taken.
+bool identify_drive(uint32_t drive_number, const BankSelection& blank, TestRequest* request) {
     BankSelection known = {};
     select_known_initial_lists(blank, known);
     bool cell_test_owed = false;
-    const bool journal_taken = take_back_rework_journal(drive_number, known, &cell_test_owed);
+    const bool journal_taken =
+        take_back_rework_journal(drive_number, {&known, blank_count == BUILD_NUM_BANKS}, &cell_test_owed);
+    require_serial_number();
     if (cell_test_owed && !request->cell_test_forced) {
         force_cell_test(request, "the interrupted rework owed it");
     }
-    if (rework || journal_taken) {
-        keep_rework_journal(request->cell_test_forced);
-    }
+    return journal_taken;
 }
 
 void install_block_zero_tables() {
@@ -198,14 +202,23 @@ void flash_test(uint32_t drive_number, bool operator_mode, bool timing_test, uin
     TestRequest request = {kind, count, timing_test, false};
     const bool rework = blank_count != BUILD_NUM_BANKS;
     if (rework) {
-        prepare_rework(blank, &request);
+        read_stored_tables(&request);
     }
     if (blank_count != 0) {
         std::printf("scanning initial bad blocks\n");
         scan_initial_bad_blocks(test_buffer, blank);
     }
-    journal_before_block_zero_erase(drive_number, blank, rework, &request);
+    const bool journal_taken = identify_drive(drive_number, blank, &request);
+    // From the erase of block zero until the drive is produced, its serial
+    // number and runtime bad blocks are in the tool alone.
+    if (rework) {
+        erase_for_rework(blank);
+    }
+    if (rework || journal_taken) {
+        keep_rework_journal(request.cell_test_forced);
+    }
     install_block_zero_tables();
+    note_rework_journal_tables_written();
 
     bool errors_seen = false;
     if (!timing_test && request.count == 0) {

@@ -12,8 +12,12 @@
 
 namespace {
 
-constexpr char HEADER[] = "prodtool rework journal 1";
+constexpr char HEADER[] = "prodtool rework journal";
+constexpr uint32_t FIRST_VERSION = 1;
+constexpr uint32_t VERSION = 2;
 constexpr uint16_t HIGH_CHIP_BIT = 0x8000;
+constexpr uint32_t MAX_BYTE = 0xFF;
+constexpr uint32_t MAX_WORD = 0xFFFFFFFF;
 
 uint16_t packed_initial_entry(const uint8_t* list, uint32_t index) {
     const InitialBbEntry entry = initial_bb_entry(list, index);
@@ -123,14 +127,14 @@ bool read_bank_line(Words* words, uint32_t bank, const char* kind, uint32_t max_
            named_bank == bank && expect_words(words, kind) && read_number(words, 10, max_entries, count);
 }
 
-bool read_bank(Words* words, uint32_t bank, ReworkJournal* journal) {
+bool read_entries(Words* words, uint32_t bank, ReworkJournal* journal) {
     uint8_t* initial = journal->initial_bb_list[bank];
     uint8_t* runtime = journal->runtime_bb_list[bank];
     clear_initial_bb_list(initial);
     clear_runtime_bb_list(runtime);
     uint32_t count = 0;
     uint32_t entry = 0;
-    if (!read_bank_line(words, bank, "initial", INITIAL_BB_MAX_ENTRIES, &count)) {
+    if (!expect_words(words, "initial") || !read_number(words, 10, INITIAL_BB_MAX_ENTRIES, &count)) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
@@ -144,12 +148,82 @@ bool read_bank(Words* words, uint32_t bank, ReworkJournal* journal) {
         return false;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        if (!read_number(words, 16, 0xFFFFFFFF, &entry)) {
+        if (!read_number(words, 16, MAX_WORD, &entry)) {
             return false;
         }
         append_runtime_bb_entry(runtime, unpack_runtime_bb_entry(entry));
     }
     return true;
+}
+
+// The banks' lines up to the end, ascending; the banks they name, one bit
+// each, in `banks`. False when they are not complete.
+bool read_banks(Words* words, ReworkJournal* journal, uint32_t* banks) {
+    *banks = 0;
+    uint32_t next = 0;
+    for (std::string_view word = next_word(words); word != "end"; word = next_word(words)) {
+        uint32_t bank = 0;
+        if (word != "bank" || !read_number(words, 10, BANK_POSITIONS - 1, &bank) || bank < next ||
+            !read_entries(words, bank, journal)) {
+            return false;
+        }
+        *banks |= 1u << bank;
+        next = bank + 1;
+    }
+    return next_word(words).empty();
+}
+
+// The drives whose tables a journal can hold: their NAND part, banks and
+// pages per block.
+struct Configuration {
+    uint32_t maker_id;
+    uint32_t spec_id;
+    uint32_t bank_bmp;
+    uint32_t pages_per_block;
+};
+
+constexpr Configuration THIS_CONFIGURATION = {BUILD_MAKER_ID, BUILD_SPEC_ID, BUILD_BANK_BMP,
+                                              BUILD_PAGES_PER_BLOCK};
+
+bool read_configuration(Words* words, Configuration* configuration) {
+    return expect_words(words, "configuration") &&
+           read_number(words, 16, MAX_BYTE, &configuration->maker_id) &&
+           read_number(words, 16, MAX_WORD, &configuration->spec_id) &&
+           read_number(words, 16, MAX_WORD, &configuration->bank_bmp) &&
+           read_number(words, 10, MAX_WORD, &configuration->pages_per_block);
+}
+
+bool is_this_configuration(const Configuration& configuration) {
+    return configuration.maker_id == THIS_CONFIGURATION.maker_id &&
+           configuration.spec_id == THIS_CONFIGURATION.spec_id &&
+           configuration.bank_bmp == THIS_CONFIGURATION.bank_bmp &&
+           configuration.pages_per_block == THIS_CONFIGURATION.pages_per_block;
+}
+
+bool read_flag(Words* words, const char* name, bool* flag) {
+    uint32_t value = 0;
+    if (!expect_words(words, name) || !read_number(words, 10, 1, &value)) {
+        return false;
+    }
+    *flag = value != 0;
+    return true;
+}
+
+// After the configuration: the same in both versions but for the
+// tables-written flag, which a first version's journal does not have.
+JournalText read_body(Words* words, uint32_t version, ReworkJournal* journal) {
+    uint32_t banks = 0;
+    journal->tables_written = false;
+    if (!expect_words(words, "serial") || !read_serial(words, journal->serial) ||
+        !read_flag(words, "cell-test", &journal->cell_test_owed) ||
+        (version != FIRST_VERSION && !read_flag(words, "tables-written", &journal->tables_written)) ||
+        !read_banks(words, journal, &banks)) {
+        return JournalText::damaged;
+    }
+    if (banks == BUILD_BANK_BMP) {
+        return JournalText::journal;
+    }
+    return version == FIRST_VERSION ? JournalText::other_configuration : JournalText::damaged;
 }
 
 uint64_t fnv1a(uint64_t hash, const void* bytes, size_t count) {
@@ -163,11 +237,17 @@ uint64_t fnv1a(uint64_t hash, const void* bytes, size_t count) {
 }  // namespace
 
 std::string format_rework_journal(const ReworkJournal& journal) {
-    std::string text = std::string(HEADER) + "\nserial ";
+    std::string text = std::string(HEADER);
+    append_formatted(&text, " %u\n", VERSION);
+    append_formatted(&text, "configuration %02x", THIS_CONFIGURATION.maker_id);
+    append_formatted(&text, " %08x", THIS_CONFIGURATION.spec_id);
+    append_formatted(&text, " %08x", THIS_CONFIGURATION.bank_bmp);
+    append_formatted(&text, " %u\nserial ", THIS_CONFIGURATION.pages_per_block);
     for (const uint8_t byte : journal.serial) {
         append_formatted(&text, "%02x", byte);
     }
     text += journal.cell_test_owed ? "\ncell-test 1\n" : "\ncell-test 0\n";
+    text += journal.tables_written ? "tables-written 1\n" : "tables-written 0\n";
     for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
         if (is_expected_bank(bank)) {
             format_bank(&text, bank, journal);
@@ -176,41 +256,23 @@ std::string format_rework_journal(const ReworkJournal& journal) {
     return text + "end\n";
 }
 
-bool parse_rework_journal(const char* text, size_t length, ReworkJournal* journal) {
+JournalText parse_rework_journal(const char* text, size_t length, ReworkJournal* journal) {
     Words words = {text, text + length};
-    uint32_t cell_test = 0;
-    if (!expect_words(&words, HEADER) || !expect_words(&words, "serial") ||
-        !read_serial(&words, journal->serial) || !expect_words(&words, "cell-test") ||
-        !read_number(&words, 10, 1, &cell_test)) {
-        return false;
+    uint32_t version = 0;
+    if (!expect_words(&words, HEADER) || !read_number(&words, 10, VERSION, &version) ||
+        version < FIRST_VERSION) {
+        return JournalText::damaged;
     }
-    journal->cell_test_owed = cell_test != 0;
-    for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
-        if (is_expected_bank(bank) && !read_bank(&words, bank, journal)) {
-            return false;
+    Configuration configuration = THIS_CONFIGURATION;
+    if (version != FIRST_VERSION) {
+        if (!read_configuration(&words, &configuration)) {
+            return JournalText::damaged;
+        }
+        if (!is_this_configuration(configuration)) {
+            return JournalText::other_configuration;
         }
     }
-    return expect_words(&words, "end") && next_word(&words).empty();
-}
-
-bool same_initial_bad_blocks(const uint8_t (*a)[BB_LIST_BYTES], const uint8_t (*b)[BB_LIST_BYTES],
-                             const BankSelection& known) {
-    for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
-        if (is_expected_bank(bank) && known[bank] != 0 &&
-            sorted_initial_entries(a[bank]) != sorted_initial_entries(b[bank])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool has_initial_bad_blocks(const uint8_t (*lists)[BB_LIST_BYTES], const BankSelection& known) {
-    for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
-        if (is_expected_bank(bank) && known[bank] != 0 && initial_bb_count(lists[bank]) != 0) {
-            return true;
-        }
-    }
-    return false;
+    return read_body(&words, version, journal);
 }
 
 std::string rework_journal_name(const ReworkJournal& journal) {

@@ -8,20 +8,19 @@
 #include "host_main/fatal_error.h"
 #include "host_main/station_log.h"
 #include "images/identity.h"
+#include "images/stamp.h"
 #include "platform/console.h"
 #include "platform/entropy.h"
 #include "run_state/work_block.h"
 
 namespace {
 
-constexpr size_t STAMP_SERIAL_OFFSET = 180;
 constexpr size_t CONSOLE_TITLE_CHARS = 29;
 
-// A serial stored as a path ("C:\..." or "D:\...") is not a serial number.
-bool is_usable_stored_serial(const uint8_t* serial) {
-    const bool looks_like_path =
-        (serial[0] == 'C' || serial[0] == 'D') && serial[1] == ':' && serial[2] == '\\';
-    return !looks_like_path;
+// A serial field that holds a path ("C:\..." or "D:\...") holds no serial
+// number: the drive has none, as a blank one has not.
+bool is_path(const char* serial) {
+    return (serial[0] == 'C' || serial[0] == 'D') && serial[1] == ':' && serial[2] == '\\';
 }
 
 // Bytes of the station's entropy source, taken in batches: a serial needs
@@ -87,10 +86,19 @@ void settle_serial_number() {
     if (serial_number[0] != '\0') {
         return;
     }
-    const uint8_t* stored = work->stamp_copy + STAMP_SERIAL_OFFSET;
-    if (read_stamp(work->stamp_copy) && is_usable_stored_serial(stored)) {
+    const char* stored = reinterpret_cast<const char*>(work->stamp_copy) + STAMP_SERIAL_NUMBER_OFFSET;
+    const StampRead stamp = read_stamp(work->stamp_copy);
+    if (stamp == StampRead::stamp && !is_path(stored)) {
+        // Text a person cannot read is no serial to keep: the label holds it.
+        if (!is_readable_serial(stored, SERIAL_NUMBER_CHARS)) {
+            serial_origin = SerialOrigin::unreadable;
+            return;
+        }
         std::memcpy(serial_number, stored, SERIAL_NUMBER_CHARS);
         serial_origin = SerialOrigin::stamp;
+    } else if (stamp == StampRead::unreadable) {
+        serial_origin = SerialOrigin::unreadable;
+        return;
     } else if (make_up_serial_number()) {
         serial_origin = SerialOrigin::made_up;
     } else {
@@ -102,6 +110,22 @@ void settle_serial_number() {
     }
     serial_number[SERIAL_NUMBER_CHARS] = '\0';
     std::printf("serial number = %s\n", serial_number);
+}
+
+void require_serial_number() {
+    if (serial_origin != SerialOrigin::unreadable) {
+        return;
+    }
+    set_error_colour();
+    std::printf("ERROR: the serial number of this drive cannot be read: give the one on its label with S\n");
+    restore_colour();
+    put_to_log_buffer("Serial number unreadable\n");
+    station_log_flush();
+    FATAL_ERROR();
+}
+
+bool is_this_serial(const uint8_t* serial) {
+    return std::strncmp(serial_number, reinterpret_cast<const char*>(serial), SERIAL_NUMBER_CHARS) == 0;
 }
 
 void set_console_title(uint32_t drive_number) {

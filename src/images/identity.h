@@ -14,6 +14,12 @@ extern char fw_revision[FW_REVISION_CHARS + 1];
 extern char serial_number[SERIAL_NUMBER_CHARS + 1];
 extern char model_number[MODEL_NUMBER_CHARS + 1];
 
+// A serial number a person can read off the drive's label: at least one
+// character that is not a blank, and nothing but printable ASCII up to the
+// text's end (its terminator, or `capacity` characters). Anything else from
+// the operator or the drive is no serial number.
+bool is_readable_serial(const char* text, size_t capacity);
+
 // The firmware revision built into the tool, sent with the tool-start record
 // whatever the F option says.
 inline constexpr char BUILT_IN_REVISION[] = "1916";

@@ -16,8 +16,10 @@ inline constexpr DiskHandle INVALID_DISK_HANDLE = -1;
 // presents its SDRAM and holds none of these, so it is never refused. The
 // reason goes to the diagnostics channel (platform/debug_output.h).
 //
-// POSIX: the path is resolved through its links; a regular file is never
-// refused. For a block device, the device numbers of the disk and of its
+// POSIX: the path is resolved through its links. A regular file is refused
+// only when a loop device reads and writes it (/sys/block/loop*/loop/
+// backing_file names it): it is then the storage of a disk of the station,
+// written behind that device's back. For a block device, the device numbers of the disk and of its
 // partitions (/sys/dev/block/<major>:<minor>/<partition>/dev) are compared
 // with every mounted file system's in /proc/self/mountinfo (by the device
 // number and by the source device), and with the device of "/", following

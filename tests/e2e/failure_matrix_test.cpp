@@ -47,17 +47,18 @@
 //
 // Failures whose run goes on are rows here too: exit code 0, the complete
 // run's records. Proven elsewhere because they need more than a drive
-// fault or a station's memory: the station's own disk refused, a partition
-// refused as not a drive, and a disk held through another of its device
-// nodes (station_disk_test.cpp, loop devices mounted, partitioned, stacked
-// or held), a disk that is not a drive in factory mode (drive_size_test.cpp,
-// files and a loop device through the real prodtool: the simulated drive
-// presents the factory-mode disk, but for another disk that takes the
-// drive's name when it is opened again, a row here), a run interrupted by a
-// signal (interruption_test.cpp), a stored scan list or runtime list that
-// does not read, which forces the cell test (flash_test_drive_side_test.cpp,
-// two runs on one drive), and the rework journal of a drive without initial
-// bad blocks refused (rework_journal_test.cpp, an interrupted rework first).
+// fault or a station's memory: the station's own disk refused (also as the
+// file a loop device stands on), a partition refused as not a drive, and a
+// disk held through another of its device nodes (station_disk_test.cpp,
+// loop devices mounted, partitioned, stacked or held), a disk that is not a drive in factory mode
+// (drive_size_test.cpp, files and a loop device through the real prodtool: the simulated drive presents the
+// factory-mode disk, but for another disk that takes the drive's name when it is opened again, a row here), a
+// run interrupted by a signal (interruption_test.cpp), a stored scan list or runtime list that does not read,
+// which forces the cell test (flash_test_drive_side_test.cpp, two runs on one drive), a bad-block record that
+// does not read, which forces it too (rework_journal_test.cpp, a drive produced and aged first), and a
+// journal whose joined initial list would not fit the list (the drive's bank then has far more bad blocks
+// than a drive may ship with: the same "too many bad blocks" end as the scan's, proven by the joining's unit
+// test).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -93,7 +94,7 @@ const std::string SERIAL = "SMATRIX";
 const std::string SERIAL_LINE = "Serial number = MATRIX\n";
 const std::string PASSED = SERIAL_LINE + first_stages_passed();
 const std::string NEW_DRIVE = PASSED + new_drive_flash_test();
-// The serial a run made up, as the stamp it wrote holds it.
+// The serial a run made up, as it said it.
 const std::string MADE_UP_SERIAL = "{serial}";
 // The station's directory of rework journals.
 const std::string JOURNALS = "{journals}";
@@ -130,6 +131,11 @@ struct Row {
     bool read_only_directory = false;  // the run's directory cannot be written, by root neither
     uint32_t journals = 0;             // copies of the stored drive's rework journal at the station
     bool journals_damaged = false;     // each copy cut short before its end
+    // The journal's initial bad blocks of bank 2 (empty: the stored ones)
+    // and its serial number (empty: none, 20 zero bytes).
+    std::vector<uint32_t> journal_initial = {};
+    std::string journal_serial = "";
+    std::string stamp_serial = "";  // bank 2 holds a stamp with it
 
     int exit_code = 1;
     std::string out = "";            // the whole stdout but the "error at" line
@@ -175,17 +181,26 @@ std::vector<uint8_t> stored_page(const StoredPage& table) {
     return page;
 }
 
-// The journal of the drive a row stores: bank 2's initial list and a
-// runtime entry (block 600, low chip, EB), every other bank empty.
-std::string stored_drive_journal(const StoredPage& stored) {
-    std::string text = "prodtool rework journal 1\nserial " + std::string(40, '0') + "\ncell-test 0\n";
+// The journal of the drive a row stores, as a station wrote it before
+// journals named their configuration: bank 2's initial list and a runtime
+// entry (block 600, low chip, EB), every other bank empty.
+std::string stored_drive_journal(const Row& row) {
+    const std::vector<uint32_t>& initial =
+        row.journal_initial.empty() ? row.stored.entries : row.journal_initial;
+    std::string serial;
+    for (size_t i = 0; i < 20; ++i) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", i < row.journal_serial.size() ? row.journal_serial[i] : 0);
+        serial += hex;
+    }
+    std::string text = "prodtool rework journal 1\nserial " + serial + "\ncell-test 0\n";
     for (const uint32_t bank : {0, 1, 2, 3, 8, 9, 10, 11}) {
         const bool stored_bank = bank == STORED_BANK;
-        text += "bank " + std::to_string(bank) + " initial " +
-                std::to_string(stored_bank ? stored.entries.size() : 0);
-        for (size_t i = 0; stored_bank && i < stored.entries.size(); ++i) {
+        text +=
+            "bank " + std::to_string(bank) + " initial " + std::to_string(stored_bank ? initial.size() : 0);
+        for (size_t i = 0; stored_bank && i < initial.size(); ++i) {
             char entry[8];
-            std::snprintf(entry, sizeof entry, " %04x", stored.entries[i]);
+            std::snprintf(entry, sizeof entry, " %04x", initial[i]);
             text += entry;
         }
         text += "\nbank " + std::to_string(bank) + (stored_bank ? " runtime 1 04010258\n" : " runtime 0\n");
@@ -198,10 +213,19 @@ void place_journals(const e2e::Station& station, const Row& row) {
         std::filesystem::create_directory(station.dir + "/rework-journal");
     }
     for (uint32_t i = 0; i < row.journals; ++i) {
-        const std::string journal = stored_drive_journal(row.stored);
+        const std::string journal = stored_drive_journal(row);
         std::ofstream(station.dir + "/rework-journal/drive-" + std::to_string(i) + ".journal")
             << (row.journals_damaged ? journal.substr(0, journal.size() / 2) : journal);
     }
+}
+
+// A stamp as the download writes it, with this serial number.
+std::vector<uint8_t> stamp_page(const std::string& serial) {
+    std::vector<uint8_t> page(2048, 0xFF);
+    std::fill(page.begin(), page.begin() + 1500, 0);
+    store_le32(page.data(), 0xC0C2E003);
+    std::copy(serial.begin(), serial.end(), page.begin() + 180);
+    return page;
 }
 
 e2e::Station prepare_station(const Row& row) {
@@ -219,6 +243,9 @@ e2e::Station prepare_station(const Row& row) {
     if (!row.stored.entries.empty()) {
         EXPECT_TRUE(
             e2e::store_block_zero_page(*drive, STORED_BANK, row.stored.page, stored_page(row.stored), false));
+    }
+    if (!row.stamp_serial.empty()) {
+        EXPECT_TRUE(e2e::store_block_zero_page(*drive, STORED_BANK, 4, stamp_page(row.stamp_serial), true));
     }
     EXPECT_TRUE(sim::save_drive(*drive, e2e::drive_file(station), &error)) << error;
     if (row.station == Station::damaged_program) {
@@ -264,8 +291,11 @@ void expect_row(const Row& row) {
     EXPECT_EQ(result.exit_code, row.exit_code);
     std::string expected =
         row.out + (row.error_at != nullptr ? "error at src/" + std::string(row.error_at) + " N\n" : "");
-    if (const size_t serial = expected.find(MADE_UP_SERIAL); serial != std::string::npos && result.drive) {
-        expected.replace(serial, MADE_UP_SERIAL.size(), stamp_serial(*result.drive));
+    // The serial the run made up, as it said it.
+    if (const size_t serial = expected.find(MADE_UP_SERIAL); serial != std::string::npos) {
+        const size_t said = result.out.find("serial number = ");
+        expected.replace(serial, MADE_UP_SERIAL.size(),
+                         said == std::string::npos ? "" : result.out.substr(said + 16, 20));
     }
     const std::string journals = station.dir + (row.read_only_directory ? "/run" : "") + "/rework-journal";
     for (size_t at = expected.find(JOURNALS); at != std::string::npos; at = expected.find(JOURNALS, at)) {
@@ -343,8 +373,7 @@ const std::string MEMORY_FAIL_RECORD = "Application Memory allocation error\n";
 // The flash test of a drive whose bank 2 was produced before: the bank is
 // reworked, the others are scanned.
 std::string reworked_bank_2(bool scan_list_stored) {
-    return blank_check(STORED_BANK, "NOT blank\n") + rework(STORED_BANK, scan_list_stored) +
-           scan_report(STORED_BANK);
+    return blank_check(STORED_BANK, "NOT blank\n") + rework(STORED_BANK, scan_list_stored);
 }
 
 std::vector<uint32_t> low_chip_blocks(uint32_t first, uint32_t count) {
@@ -409,6 +438,26 @@ TEST(FailureMatrix, CommandLine) {
         {.failure = "S value longer than 20",
          .id = "serial_of_21",
          .args = {"1", "S" + std::string(21, '7')},
+         .out = "ERROR: invalid serial number\n",
+         .error_at = at,
+         .drive_untouched = true},
+        // An empty S would leave the serial to the drive's stamp; text that
+        // is no serial would reach the console, its title and the records.
+        {.failure = "S value empty",
+         .id = "serial_empty",
+         .args = {"1", "S"},
+         .out = "ERROR: invalid serial number\n",
+         .error_at = at,
+         .drive_untouched = true},
+        {.failure = "S value all blanks",
+         .id = "serial_of_blanks",
+         .args = {"1", "S   "},
+         .out = "ERROR: invalid serial number\n",
+         .error_at = at,
+         .drive_untouched = true},
+        {.failure = "S value with a character outside printable ASCII",
+         .id = "serial_with_an_escape",
+         .args = {"1", "SAB\x1b]0;X\x07"},
          .out = "ERROR: invalid serial number\n",
          .error_at = at,
          .drive_untouched = true},
@@ -677,17 +726,27 @@ TEST(FailureMatrix, StampReader) {
          .error_at = "host_main/command_channel.cpp",
          .records = failed_run_records(2, "Recv from device : No response from drive\n")},
         // Bank 2's page 4 holds data written with the normal-ECC
-        // configuration, which the Big-ECC read cannot correct.
-        {.failure = "a corrupt stamp page is reported and skipped: the run goes on",
+        // configuration, which the Big-ECC read cannot correct: a stamp is
+        // there, and its serial cannot be read.
+        {.failure = "no stamp page reads: the serial is asked for, before anything is erased",
          .id = "stamp_corrupted",
          .args = {"1"},
          .stored = {4, {0}},
-         .exit_code = 0,
          .out = first_stages_passed() + bank_line(0) + bank_line(1) + "ERROR: stamp is corrupted in " +
                 bank_line(2) + bank_line(3) + bank_line(8) + bank_line(9) + bank_line(10) + bank_line(11) +
-                "serial number = " + MADE_UP_SERIAL + "\n" + reworked_bank_2(false) +
-                "\nfirmware installation complete\n" + JUMPER_MESSAGE,
-         .records = complete_run_records()},
+                blank_check(STORED_BANK, "NOT blank\n") + rework_before_erase(STORED_BANK, false) +
+                "ERROR: the serial number of this drive cannot be read: give the one on its label with S\n",
+         .error_at = "host_mass_production/serial_number.cpp",
+         .records = failed_run_records(2, "Serial number unreadable\n")},
+        {.failure = "a stamp whose serial is no readable text: the serial is asked for",
+         .id = "stamp_serial_unreadable",
+         .args = {"1"},
+         .stamp_serial = "SN\r\nFAKE",
+         .out = first_stages_passed() + bank_line(0) + bank_line(1) +
+                blank_check(STORED_BANK, "NOT blank\n") + rework_before_erase(STORED_BANK, false) +
+                "ERROR: the serial number of this drive cannot be read: give the one on its label with S\n",
+         .error_at = "host_mass_production/serial_number.cpp",
+         .records = failed_run_records(2, "Serial number unreadable\n")},
     });
 }
 
@@ -772,6 +831,24 @@ TEST(FailureMatrix, FlashTest) {
                                        "Blank check\nThe NAND Flash is not clean (being reworked)\n\n"
                                        "NAND Flash timing test not run: the drive needs the NAND Flash cell "
                                        "test\n")},
+        // A page of bank 2's bad-block records reads neither with normal
+        // ECC nor with Big ECC, as the firmware's pages do.
+        {.failure = "a timing test on a drive whose bad-block record does not read",
+         .id = "timing_test_needs_the_cell_test_for_a_record",
+         .members = fault("\"kind\": \"read_uncorrectable\", \"bank\": 2, \"block\": 0, \"page\": 12"),
+         .args = {"1", SERIAL, "T"},
+         .stored = {12, {500}},
+         .out = PASSED + blank_check(STORED_BANK, "NOT blank\n") +
+                "WARNING: The NAND Flash is not clean (being reworked) !!!\n"
+                "ERROR: bad block record corrupted (or unknown type of data found) on " +
+                bank_line(STORED_BANK) +
+                "ERROR: NAND Flash timing test not run, because bad block records were corrupted: the drive "
+                "needs the NAND Flash cell test first\n",
+         .error_at = at,
+         .records = failed_run_records(2,
+                                       "Blank check\nThe NAND Flash is not clean (being reworked)\n\n"
+                                       "NAND Flash timing test not run: the drive needs the NAND Flash cell "
+                                       "test\n")},
         {.failure = "the read-back buffer of the lists cannot be allocated",
          .id = "lists_read_back_buffer",
          .failing_allocation = 4,
@@ -828,8 +905,8 @@ TEST(FailureMatrix, InitialScanAndReworkErase) {
          .stored = {0, {500}},
          .exit_code = 0,
          .out = PASSED + blank_check(STORED_BANK, "NOT blank\n") +
-                rework(STORED_BANK, true, 77, erase_failure) + scan_report(STORED_BANK) +
-                "\nfirmware installation complete\n" + JUMPER_MESSAGE,
+                rework(STORED_BANK, true, 77, erase_failure) + "\nfirmware installation complete\n" +
+                JUMPER_MESSAGE,
          .records = complete_run_records()},
     });
 }
@@ -864,42 +941,112 @@ TEST(FailureMatrix, BadBlockLists) {
     });
 }
 
-// A drive whose bank 2 was produced before, and the station's journal of it.
+// A drive whose bank 2 was produced before, and the station's journal of it:
+// five factory-bad blocks, enough to tell the drive by.
 TEST(FailureMatrix, ReworkJournal) {
     const char* at = "host_mass_production/rework_journal.cpp";
-    const std::string reworked = PASSED + reworked_bank_2(true);
+    const std::vector<uint32_t> journaled = {500, 501, 502, 503, 0x8200};
+    const StoredPage stored = {0, journaled};
+    const std::string before_erase =
+        PASSED + blank_check(STORED_BANK, "NOT blank\n") + rework_before_erase(STORED_BANK, true);
+    const std::string journal = "rework journal " + JOURNALS + "/drive-0.journal ";
     const std::string journal_finish = "\nfirmware installation complete\n" + JUMPER_MESSAGE;
+    const std::string cannot_tell = "ERROR: cannot tell which rework journal belongs to this drive\n";
+    std::vector<uint32_t> more_than_the_drives = journaled;
+    for (uint32_t block = 1000; block < 1010; ++block) {
+        more_than_the_drives.push_back(block);
+    }
     expect_rows({
         {.failure = "the journal of the drive is taken back (a run that goes on)",
          .id = "journal_taken_back",
-         .stored = {0, {500}},
+         .stored = stored,
          .journals = 1,
          .exit_code = 0,
-         .out = reworked + "rework journal found: runtime bad blocks taken back\n" + journal_finish,
+         .out = before_erase + "rework journal found: runtime bad blocks taken back\n" + rework_erase() +
+                journal_finish,
+         .records = complete_run_records()},
+        {.failure = "the journal of the drive holds another serial than the one given (a run that goes on)",
+         .id = "journal_taken_back_with_the_serial_given",
+         .stored = stored,
+         .journals = 1,
+         .journal_serial = "JOURNALED",
+         .exit_code = 0,
+         .out = before_erase + journal + "holds the serial number JOURNALED: the one given is used\n" +
+                "rework journal found: runtime bad blocks taken back\n" + rework_erase() + journal_finish,
          .records = complete_run_records()},
         {.failure = "more than one journal matches the drive",
          .id = "journal_ambiguous",
-         .stored = {0, {500}},
+         .stored = stored,
          .journals = 2,
-         .out = reworked + "rework journal " + JOURNALS + "/drive-0.journal matches this drive\n" +
-                "rework journal " + JOURNALS + "/drive-1.journal matches this drive\n" +
-                "ERROR: cannot tell which rework journal belongs to this drive\n",
+         .out = before_erase + "rework journal " + JOURNALS + "/drive-0.journal matches this drive\n" +
+                "rework journal " + JOURNALS + "/drive-1.journal matches this drive\n" + cannot_tell,
          .error_at = at,
          .records = failed_run_records(2, "Rework journal ambiguous\n")},
-        {.failure = "a journal cannot be read: it may be the drive's",
-         .id = "journal_damaged",
+        // One factory-bad block is too few to tell; the drive holds data
+        // but no stamp, as an interrupted production leaves it.
+        {.failure = "a journal could be the drive's, and the drive gives nothing to tell",
+         .id = "journal_could_be",
+         .args = {"1"},
          .stored = {0, {500}},
          .journals = 1,
+         .out = first_stages_passed() + bank_line(0) + bank_line(1) + bank_line(2) + bank_line(3) +
+                bank_line(8) + bank_line(9) + bank_line(10) + bank_line(11) +
+                "serial number = " + MADE_UP_SERIAL + "\n" + blank_check(STORED_BANK, "NOT blank\n") +
+                rework_before_erase(STORED_BANK, true) + journal + "could be this drive's\n" + cannot_tell,
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journal ambiguous\n")},
+        {.failure = "a journal shares a clear part of the drive's factory-bad blocks but does not match",
+         .id = "journal_contradicts",
+         .stored = stored,
+         .journals = 1,
+         .journal_initial = more_than_the_drives,
+         .out = before_erase + journal +
+                "shares 5 of its 15 factory-bad blocks with this drive, but 10 are not found and 0 others "
+                "are\nERROR: a rework journal contradicts this drive: check it against the drive's label and "
+                "bad blocks\n",
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journal contradicts drive\n")},
+        {.failure = "a journal holds the drive's serial number but other factory-bad blocks",
+         .id = "journal_serial_other_blocks",
+         .args = {"1", "SJOURNALED"},
+         .stored = stored,
+         .journals = 1,
+         .journal_initial = {600, 601, 602, 603, 604, 605, 606},
+         .journal_serial = "JOURNALED",
+         .out = "Serial number = JOURNALED\n" + first_stages_passed() +
+                blank_check(STORED_BANK, "NOT blank\n") + rework_before_erase(STORED_BANK, true) + journal +
+                "holds this drive's serial number, but other factory-bad blocks\nERROR: a rework journal "
+                "contradicts this drive: check it against the drive's label and bad blocks\n",
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journal contradicts drive\n")},
+        {.failure = "the drive's stamp holds another serial than the journal of its factory-bad blocks",
+         .id = "journal_serial_differs",
+         .args = {"1"},
+         .stored = stored,
+         .journals = 1,
+         .journal_serial = "JOURNALED",
+         .stamp_serial = "STAMPED",
+         .out =
+             first_stages_passed() + bank_line(0) + bank_line(1) + "serial number = STAMPED\n" +
+             blank_check(STORED_BANK, "NOT blank\n") + rework_before_erase(STORED_BANK, true) + journal +
+             "holds this drive's factory-bad blocks and the serial number JOURNALED\nERROR: the serial "
+             "number in this drive's stamp is not its rework journal's: give the one on its label with S\n",
+         .error_at = at,
+         .records = failed_run_records(2, "Rework journal serial differs\n")},
+        {.failure = "a journal cannot be read: it may be the drive's",
+         .id = "journal_damaged",
+         .stored = stored,
+         .journals = 1,
          .journals_damaged = true,
-         .out = reworked + "rework journal " + JOURNALS + "/drive-0.journal cannot be read\n" +
+         .out = before_erase + journal + "cannot be read\n" +
                 "ERROR: cannot tell whether a damaged rework journal belongs to this drive\n",
          .error_at = at,
          .records = failed_run_records(2, "Rework journal unreadable\n")},
         {.failure = "the journals' directory cannot be read",
          .id = "journals_unreadable",
          .station = Station::journal_blocked,
-         .stored = {0, {500}},
-         .out = reworked + "ERROR: rework journals in " + JOURNALS + " cannot be read\n",
+         .stored = stored,
+         .out = before_erase + "ERROR: rework journals in " + JOURNALS + " cannot be read\n",
          .error_at = at,
          .records = failed_run_records(2, "Rework journals unreadable\n")},
     });
@@ -910,11 +1057,11 @@ TEST(FailureMatrix, ReworkJournal) {
     expect_rows({
         {.failure = "the journal cannot be written",
          .id = "journal_not_written",
-         .stored = {0, {500}},
+         .stored = stored,
          .read_only_directory = true,
-         .out = reworked + "ERROR: cannot write a rework journal in " + JOURNALS + "\n",
+         .out = before_erase + rework_erase() + "ERROR: cannot write a rework journal in " + JOURNALS + "\n",
          .error_at = at,
-         .records = failed_run_records(2, "Cannot write rework journal\n")},
+         .records = failed_run_records(2, "Erasing NAND Flash for rework.\nCannot write rework journal\n")},
     });
 }
 

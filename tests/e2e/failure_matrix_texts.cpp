@@ -70,11 +70,20 @@ std::string new_drive_flash_test() {
     return blank_check() + scan_report();
 }
 
-std::string rework(uint32_t bank, bool found, uint32_t failing_block, const std::string& failure) {
+std::string rework_before_erase(uint32_t bank, bool found) {
     std::string text = "WARNING: The NAND Flash is not clean (being reworked) !!!\n";
     if (found) {
         text += "scan list found on " + e2e_run::bank_line(bank);
     }
+    return text + scan_report(bank);
+}
+
+std::string rework(uint32_t bank, bool found, uint32_t failing_block, const std::string& failure) {
+    return rework_before_erase(bank, found) + rework_erase(failing_block, failure);
+}
+
+std::string rework_erase(uint32_t failing_block, const std::string& failure) {
+    std::string text;
     char line[64];
     for (uint32_t block = 1; block <= LAST_REWORKED_BLOCK; ++block) {
         std::snprintf(line, sizeof line, "erasing NAND Flash for rework...%u\r", block);

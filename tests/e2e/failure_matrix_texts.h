@@ -41,8 +41,13 @@ std::string scan_lines(uint32_t first, uint32_t last);
 std::string new_drive_flash_test();
 
 // The rework warning, the stored scan list found on `bank` (when `found`)
-// and the rework erase of blocks 1 to 8190 with `failure` printed at block
+// and the scan of the other banks: all a rework shows before anything is
+// erased.
+std::string rework_before_erase(uint32_t bank, bool found);
+// The rework erase of blocks 1 to 8190 with `failure` printed at block
 // `failing_block`.
+std::string rework_erase(uint32_t failing_block = 0, const std::string& failure = "");
+// Both, one after the other.
 std::string rework(uint32_t bank, bool found, uint32_t failing_block = 0, const std::string& failure = "");
 
 // The initial and runtime lists printed in operator mode, all of them empty.

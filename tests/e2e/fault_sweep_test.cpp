@@ -5,11 +5,17 @@
 // in its colour; never in a hang or a crash.
 //
 // The rework sweep does the same to the rework of a produced drive back from
-// the field, then runs again without the fault: that second run must end in a
-// drive that would boot with its serial number and every grown bad block
-// kept, or in a clean fatal end. It covers every N from the erase of block
-// zero to the end of the flash test, for a rework that installs the runtime
-// lists itself and for one that runs the drive-side NAND test.
+// the field, then runs again without the fault, on a second station of the
+// line that shares the first one's journals, with the scan changed as a
+// later scan commonly is (a grown bad block's mark now scans bad, a
+// factory-bad block's no longer does): that second run must end in a drive
+// that would boot with its serial number and every grown bad block kept, or
+// cleanly before anything is erased, with the journal kept. It covers every
+// N from the erase of block zero to the end of the flash test, for a rework
+// that installs the runtime lists itself and for one that runs the
+// drive-side NAND test. A run after the interruption is a function of what
+// the interruption left (the drive's NAND and faults, the line's journals):
+// where an earlier N left the same, its run after is not made again.
 //
 // CI runs a seeded sample; tools/fault-sweep runs every N of the first
 // transfers (of a rework: of the window) and a seeded sample of the rest, or
@@ -25,8 +31,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "e2e_harness.h"
 #include "model/verdict.h"
@@ -66,9 +74,11 @@ std::string fault_scenario(uint32_t build, uint64_t transfer, bool lasting) {
            ", \"times\": " + (lasting ? "0" : "1") + "}]}";
 }
 
-e2e::RunResult run_on_terminal(const e2e::Station& station, const std::vector<std::string>& args = {"1"}) {
+e2e::RunResult run_on_terminal(const e2e::Station& station, const std::vector<std::string>& args = {"1"},
+                               const std::string& journals = "") {
     e2e::RunOptions options;
     options.program = "on_terminal";
+    options.journal_dir = journals;
     return e2e::run(station, args, options);
 }
 
@@ -211,8 +221,11 @@ const ReworkKind REWORK_KINDS[] = {
 
 struct ReworkStation {
     e2e::Station station;
-    std::string aged_file;  // the drive back from the field
+    e2e::Station next_station;  // of the same line: the drive goes there after the interruption
+    std::string journals;       // the line's
+    std::string aged_file;      // the drive back from the field
     e2e_rework::AgedDrive aged;
+    std::set<size_t> left_before = {};  // what interruptions left, for which a run after passed
 };
 
 // The aged drive again, with `fault` added when given.
@@ -226,13 +239,68 @@ void restore_aged_drive(const ReworkStation& rework, const sim::Fault* fault) {
     ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(rework.station), &error)) << error;
 }
 
-void remove_added_faults(const ReworkStation& rework) {
+// The drive goes to the line's next station, without the fault added, and
+// its scan there is changed.
+void move_to_next_station(const ReworkStation& rework) {
     std::string error;
     std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(rework.station), &error);
     ASSERT_TRUE(drive) << error;
     std::erase_if(drive->faults,
                   [](const sim::Fault& fault) { return !e2e_rework::is_grown_bad_block(fault); });
-    ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(rework.station), &error)) << error;
+    const std::vector<sim::Fault> changed = e2e_rework::changed_scan(*drive);
+    drive->faults.insert(drive->faults.end(), changed.begin(), changed.end());
+    ASSERT_TRUE(sim::save_drive(*drive, e2e::drive_file(rework.next_station), &error)) << error;
+}
+
+// All that a run reads of what it starts from: the NAND (pages, where each
+// block may next be programmed), the faults and the line's journals. The
+// counters, the last run's cost, the verdict and the violations are read by
+// tests alone.
+size_t what_the_run_starts_from(const ReworkStation& rework) {
+    std::string error;
+    std::unique_ptr<sim::Drive> drive = sim::load_drive(e2e::drive_file(rework.next_station), &error);
+    std::string state;
+    for (uint32_t bank = 0; drive && bank < sim::BANK_POSITIONS; ++bank) {
+        for (uint32_t chip = 0; drive->banks[bank].present && chip < 2; ++chip) {
+            for (uint32_t block = 0; block < sim::BLOCKS_PER_CHIP; ++block) {
+                const sim::Block& b = drive->banks[bank].chips[chip].blocks[block];
+                state +=
+                    std::to_string(block) + ":" + std::to_string(b.next_page) + (b.factory_bad ? "b" : "");
+                for (uint32_t page = 0; b.pages && page < sim::pages_per_block(*drive); ++page) {
+                    const uint32_t entry = sim::chip_page_entry(*drive, bank, chip, block, page);
+                    uint8_t bytes[sim::CHIP_PAGE_BYTES];
+                    sim::chip_page_bytes(*drive, entry, bytes);
+                    state += std::to_string(entry & ~sim::PAGE_CONTENT);
+                    state.append(reinterpret_cast<const char*>(bytes), entry == 0 ? 0 : sizeof bytes);
+                }
+            }
+        }
+    }
+    for (const sim::Fault& f : drive ? drive->faults : std::vector<sim::Fault>{}) {
+        state += "fault " + std::to_string(static_cast<uint32_t>(f.kind)) + " " + std::to_string(f.bank) +
+                 " " + std::to_string(f.chip) + " " + std::to_string(f.block) + " " + std::to_string(f.page) +
+                 " " + std::to_string(f.sector) + " " + std::to_string(f.after) + " " +
+                 std::to_string(f.times) + " " + std::to_string(f.times == 0 ? 0 : f.fired) + " " +
+                 std::to_string(f.value) + "\n";
+    }
+    std::vector<fs::path> journals;
+    for (const fs::directory_entry& entry : fs::directory_iterator(rework.journals)) {
+        journals.push_back(entry.path());
+    }
+    std::sort(journals.begin(), journals.end());
+    for (const fs::path& journal : journals) {
+        state += journal.filename().string() + "\n" + e2e::read_file(journal.string());
+    }
+    return std::hash<std::string>{}(state);
+}
+
+bool journal_left(const ReworkStation& rework) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(rework.journals)) {
+        if (entry.path().extension() == ".journal") {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The transfer that erases the first bank's block zero, less a margin: the
@@ -241,7 +309,9 @@ uint64_t first_erase_of_block_zero(const ReworkStation& rework, const ReworkKind
     const sim::Fault erase_fails = {
         .kind = sim::FaultKind::erase_fail, .bank = 0, .chip = 0, .block = 0, .times = 1};
     restore_aged_drive(rework, &erase_fails);
-    const e2e::RunResult run = run_on_terminal(rework.station, kind.args);
+    const e2e::RunResult run = run_on_terminal(rework.station, kind.args, rework.journals);
+    fs::remove_all(rework.journals);
+    fs::create_directories(rework.journals);
     EXPECT_EQ(run.exit_code, 1) << run.out;
     const uint64_t transfers = run.drive ? run.drive->last_run.transfers : 0;
     return transfers > REWORK_WINDOW_MARGIN ? transfers - REWORK_WINDOW_MARGIN : 1;
@@ -264,13 +334,15 @@ struct Interruption {
 };
 
 // Empty when the interrupted run and the run after it ended as they may.
-std::string judge_rework(const ReworkStation& rework, const ReworkKind& kind, const SweepRun& sweep,
+std::string judge_rework(ReworkStation& rework, const ReworkKind& kind, const SweepRun& sweep,
                          Interruption* interruption) {
     const sim::Fault transfer_fails = {.kind = sim::FaultKind::link_transfer_fail,
                                        .times = sweep.lasting ? 0u : 1u,
                                        .value = static_cast<uint32_t>(sweep.transfer)};
     restore_aged_drive(rework, &transfer_fails);
-    const e2e::RunResult interrupted = run_on_terminal(rework.station, kind.args);
+    fs::remove_all(rework.journals);
+    fs::create_directories(rework.journals);
+    const e2e::RunResult interrupted = run_on_terminal(rework.station, kind.args, rework.journals);
     interruption->past_window = failed_in_download(interrupted);
     // The failed transfer is not counted: a run that counted fewer than N
     // tried none after it, since a retry would have gone through.
@@ -279,20 +351,34 @@ std::string judge_rework(const ReworkStation& rework, const ReworkKind& kind, co
     if (!verdict.empty()) {
         return "interrupted run: " + verdict + "\n" + interrupted.out;
     }
-    remove_added_faults(rework);
-    const e2e::RunResult again = run_on_terminal(rework.station, kind.args);
+    move_to_next_station(rework);
+    const size_t left = what_the_run_starts_from(rework);
+    if (rework.left_before.contains(left)) {
+        return "";
+    }
+    const bool journaled = journal_left(rework);
+    const e2e::RunResult again = run_on_terminal(rework.next_station, kind.args, rework.journals);
     verdict = judge(again);
     if (verdict.empty() && again.exit_code == 0 && again.drive) {
         verdict = e2e_rework::what_was_lost(*again.drive, rework.aged);
+    } else if (verdict.empty() && again.drive && again.drive->last_run.nand[sim::NAND_BLOCK_ERASE] != 0) {
+        verdict = "a failed run erased " + std::to_string(again.drive->last_run.nand[sim::NAND_BLOCK_ERASE]) +
+                  " blocks";
+    } else if (verdict.empty() && journaled && !journal_left(rework)) {
+        verdict = "a failed run lost the journal";
     }
-    return verdict.empty() ? "" : "run after it: " + verdict + "\n" + again.out;
+    if (verdict.empty()) {
+        rework.left_before.insert(left);
+        return "";
+    }
+    return "run after it: " + verdict + "\n" + again.out;
 }
 
 // The N-th transfer of the window failing once, then lasting. When the run
 // with the single failure tried no transfer after it, a lasting failure
 // cannot change the run, and the lasting run is left out. Returns how the
 // lasting failure's run (or the same one) ended.
-Interruption sweep_rework_transfer(const ReworkStation& rework, const ReworkKind& kind, uint64_t n) {
+Interruption sweep_rework_transfer(ReworkStation& rework, const ReworkKind& kind, uint64_t n) {
     Interruption interruption;
     for (const bool lasting : {false, true}) {
         const std::string verdict = judge_rework(rework, kind, {n, lasting}, &interruption);
@@ -307,7 +393,8 @@ Interruption sweep_rework_transfer(const ReworkStation& rework, const ReworkKind
 // The N's of one rework kind: every one from the window's start until the
 // lasting failure reaches the download, and a sample outside (the whole
 // sweep); or REWORK_SAMPLE_RUNS drawn over the guessed window.
-void sweep_rework_kind(const ReworkStation& rework, const ReworkKind& kind, uint64_t seed) {
+void sweep_rework_kind(ReworkStation& rework, const ReworkKind& kind, uint64_t seed) {
+    rework.left_before.clear();
     restore_aged_drive(rework, nullptr);
     const e2e::RunResult clean = run_on_terminal(rework.station, kind.args);
     ASSERT_EQ(clean.exit_code, 0) << clean.out;
@@ -383,8 +470,11 @@ TEST(FaultSweep, EveryFailedTransferOfAReworkLosesNothing) {
             ? "fault_sweep_rework"
             : "fault_sweep_rework_all" + (only_kind ? "_kind" + std::to_string(only_kind) : std::string()) +
                   (from ? "_from" + std::to_string(from) : std::string());
-    ReworkStation rework = {e2e::make_station(build, station_name), "", {}};
+    ReworkStation rework = {
+        e2e::make_station(build, station_name), e2e::make_station(build, station_name + "_next"), "", "", {}};
+    rework.journals = rework.station.dir + "/line_journals";
     write_terminal_runner(rework.station);
+    write_terminal_runner(rework.next_station);
     std::string error;
     ASSERT_TRUE(e2e_rework::produce_and_age(rework.station,
                                             e2e_rework::drive_with_factory_bad_blocks(build, 21),

@@ -145,7 +145,11 @@ TEST(FlashTestDriveSide, UnreadableStoredScanListForcesTheCellTest) {
     const e2e::RunResult result = e2e::run(station, {"1"});
     expect_no_violation(result);
     EXPECT_EQ(result.exit_code, 0) << result.out;
-    EXPECT_NE(result.out.find(CORRUPTED + "erasing NAND Flash for rework...1\r"), std::string::npos)
+    // Said before the other banks' scan and the rework erase.
+    const size_t forced = result.out.find(CORRUPTED);
+    EXPECT_NE(forced, std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("scanning initial bad blocks\n", forced), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("erasing NAND Flash for rework...1\r", forced), std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("NAND Flash test\nwait..\r\n\nlist of runtime bad blocks :\n"),
               std::string::npos);

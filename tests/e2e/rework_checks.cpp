@@ -59,6 +59,43 @@ bool is_grown_bad_block(const sim::Fault& fault) {
     return fault.kind == sim::FaultKind::erase_fail && fault.block > 0;
 }
 
+std::vector<sim::Fault> changed_scan(const sim::Drive& drive) {
+    std::vector<sim::Fault> faults;
+    for (const sim::Fault& fault : drive.faults) {
+        if (is_grown_bad_block(fault)) {
+            faults.push_back({.kind = sim::FaultKind::scan_reports_bad,
+                              .bank = fault.bank,
+                              .chip = fault.chip,
+                              .block = fault.block});
+            break;
+        }
+    }
+    for (uint32_t bank = 0; bank < sim::BANK_POSITIONS && faults.size() < 2; ++bank) {
+        for (uint32_t block = 1; drive.banks[bank].present && block < sim::BLOCKS_PER_CHIP; ++block) {
+            if (drive.banks[bank].chips[sim::LOW].blocks[block].factory_bad) {
+                faults.push_back({.kind = sim::FaultKind::scan_misses_bad,
+                                  .bank = static_cast<int32_t>(bank),
+                                  .chip = sim::LOW,
+                                  .block = static_cast<int32_t>(block)});
+                break;
+            }
+        }
+    }
+    return faults;
+}
+
+void erase_what_the_rework_left(sim::Drive& drive) {
+    for (uint32_t bank = 0; bank < sim::BANK_POSITIONS; ++bank) {
+        for (uint32_t chip = 0; drive.banks[bank].present && chip < 2; ++chip) {
+            for (const uint32_t block : {0u, sim::BLOCKS_PER_CHIP - 1}) {
+                if (!drive.banks[bank].chips[chip].blocks[block].factory_bad) {
+                    sim::erase_chip_block(drive, bank, chip, block);
+                }
+            }
+        }
+    }
+}
+
 std::string what_was_lost(const sim::Drive& drive, const AgedDrive& aged) {
     std::string lost;
     if (drive.boot_verdict != sim::WOULD_BOOT) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "e2e_harness.h"
 
@@ -25,6 +26,16 @@ bool produce_and_age(const e2e::Station& station, const std::string& scenario, u
 
 // The faults that ageing left for the grown bad blocks: their erases fail.
 bool is_grown_bad_block(const sim::Fault& fault);
+
+// The scan of a run after an interrupted rework, changed as a later scan
+// commonly is: the first grown bad block's mark now scans bad on its chip,
+// and the first factory-bad block's mark no longer scans.
+std::vector<sim::Fault> changed_scan(const sim::Drive& drive);
+
+// Blocks 0 and 8191 of every bank erased, both chips: every bank blank, as an
+// interruption between the erase of block zero and the new initial lists
+// leaves a reworked drive whose grown bad blocks hold no data.
+void erase_what_the_rework_left(sim::Drive& drive);
 
 // Empty when the drive would boot, its stamp holds the serial and every
 // grown bad block (the drive's erase_fail faults) is in its bank's runtime

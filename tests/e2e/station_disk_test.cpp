@@ -215,6 +215,29 @@ TEST_F(StationDisk, APartitionIsNotADrive) {
     EXPECT_TRUE(e2e::read_file(station_.dir + "/disk.img") == image_before) << "the partition was written";
 }
 
+// The file a loop device reads and writes is that disk of the station:
+// named as the drive, it is refused like the disk, before the first write,
+// mounted or not. Once no device stands on it, it is a file like any other.
+TEST_F(StationDisk, AFileThatBacksALoopDeviceIsRefusedLikeTheDisk) {
+    if (!attach(false)) {
+        GTEST_SKIP() << "loop devices cannot be attached here";
+    }
+    const std::string image = station_.dir + "/disk.img";
+    fs::remove(fs::path(station_.dir) / "PHYSICALDRIVE1");
+    fs::create_symlink(image, fs::path(station_.dir) / "PHYSICALDRIVE1");
+    const std::string image_before = e2e::read_file(image);
+    expect_refused(run(), "it backs the loop device " + device_);
+    EXPECT_TRUE(e2e::read_file(image) == image_before) << "the file was written";
+    if (mount(device_)) {
+        expect_refused(run(), "it backs the loop device " + device_);
+        shell("umount " + mounts_.back());
+        mounts_.pop_back();
+    }
+    ASSERT_TRUE(shell("losetup -d " + device_));
+    device_.clear();
+    expect_opened(run());
+}
+
 // Two device nodes of one disk (another device directory, a node made by
 // hand) are one drive: the run through the second is held off as a second
 // run, while the first holds the disk.

@@ -34,9 +34,12 @@ struct BadBlockDriveCommand {
     }
 };
 
+// A page written with Big ECC reads cleanly only under the controller's
+// Big-ECC configuration; any other reads with the status given for it.
 struct BadBlockDrivePage {
     std::vector<uint8_t> bytes;
     uint8_t read_status;
+    bool big_ecc = false;
 };
 
 struct BadBlockDrive {
@@ -45,9 +48,13 @@ struct BadBlockDrive {
     std::vector<uint8_t> scan_result;
     std::array<uint8_t, 32> bank_status{};
     std::vector<BadBlockDriveCommand> commands;
+    bool big_ecc = false;
 
     void store_page(uint32_t bank, uint32_t page, std::vector<uint8_t> bytes, uint8_t read_status = 0) {
         block_zero[{bank, page}] = {std::move(bytes), read_status};
+    }
+    void store_big_ecc_page(uint32_t bank, uint32_t page, std::vector<uint8_t> bytes) {
+        block_zero[{bank, page}] = {std::move(bytes), 0, true};
     }
 
     uint8_t* data_window(uint32_t bytes) {
@@ -66,7 +73,8 @@ struct BadBlockDrive {
         }
         const std::vector<uint8_t>& bytes = found->second.bytes;
         std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), c[WORD_BYTE_COUNT]), out);
-        bank_status[c[WORD_BANK]] = found->second.read_status;
+        const bool uncorrectable = found->second.big_ecc && !big_ecc;
+        bank_status[c[WORD_BANK]] = uncorrectable ? 0x02 : found->second.read_status;
     }
 
     void erase(const BadBlockDriveCommand& c) {
@@ -89,6 +97,9 @@ struct BadBlockDrive {
                 store_le32(recording_disk.read_source.data(), value);
                 break;
             }
+            case CMD_RESET_FLASH_CTRL:
+                big_ecc = (c[WORD_CTRL_CONFIG] & 0x2000) != 0;
+                break;
             case CMD_SCAN_INITIAL_BAD:
                 std::copy(scan_result.begin(), scan_result.end(),
                           data_window(static_cast<uint32_t>(scan_result.size())));

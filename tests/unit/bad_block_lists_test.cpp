@@ -342,24 +342,53 @@ TEST_F(BlockZeroTables, BadBlockRecordsOnPagesTenToTheLastAddTheirBlocks) {
     }
 }
 
-TEST_F(BlockZeroTables, RecordSearchPassesOverPagesWithoutARecordOrThatDoNotReadCleanly) {
+// The firmware's pages from page 9 on are written with Big ECC and read
+// uncorrectable with normal ECC: read again with Big ECC, they are told from
+// a record that does not read, and pass as pages without a record.
+TEST_F(BlockZeroTables, RecordSearchPassesOverPagesWithoutARecordAndTheFirmwaresPages) {
     drive.store_page(0, 4, record_page(1, rt(41, 1, 1)));  // the stamp's page
     drive.store_page(0, 9, record_page(1, rt(42, 1, 1)));
-    drive.store_page(0, 20, record_page(1, rt(43, 1, 1)), 0x80);
+    drive.store_big_ecc_page(0, 10, record_page(1, rt(43, 1, 1)));
+    drive.store_big_ecc_page(0, 11, std::vector<uint8_t>(8192, 0x5A));
     drive.store_page(0, 21, record_page(1, rt(44, 1, 1)), 0x20);
     std::vector<uint8_t> image_page = record_page(1, rt(45, 1, 1));
     store_le32(image_page.data() + 4, 0xCC99E2A8);
     drive.store_page(0, 22, image_page);
     drive.store_page(0, 23, record_page(1, rt(46, 1, 1)));
 
-    find_scan_lists(false);
+    put_to_log_buffer("The step's trail\n");
+    EXPECT_EQ(find_scan_lists(false), STORED_RUNTIME_LIST_MISSING);
     EXPECT_EQ(runtime_entries(0), std::vector<uint32_t>{rt(46, 1, 1)});
     std::vector<uint32_t> expected_pages = {0, 3};
     for (uint32_t page = 10; page <= 127; ++page) {
         expected_pages.push_back(page);
     }
+    expected_pages.push_back(10);
+    expected_pages.push_back(11);
     EXPECT_EQ(pages_read(0), expected_pages);
     EXPECT_TRUE(pages_read(4).empty());
+    EXPECT_FALSE(drive.big_ecc) << "the controller is back in its normal-ECC configuration";
+    EXPECT_STREQ(log_buffer, "The step's trail\n");
+}
+
+// A record page that reads with neither configuration held a grown bad
+// block that is lost with it: the caller has the drive test its cells.
+TEST_F(BlockZeroTables, ARecordPageThatReadsInNeitherConfigurationIsALostRecord) {
+    drive.store_big_ecc_page(8, 12, std::vector<uint8_t>(8192, 0x5A));
+    drive.store_page(8, 20, record_page(1, rt(43, 1, 1)), 0x80);
+    drive.store_page(8, 21, record_page(1, rt(44, 1, 1)), 0x02);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(find_scan_lists(true), STORED_RECORD_UNREADABLE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "ERROR: bad block record corrupted (or unknown type of data found) on bank 8=A2\t\n"
+              "ERROR: bad block record corrupted (or unknown type of data found) on bank 8=A2\t\n");
+    EXPECT_TRUE(runtime_entries(8).empty());
+
+    // An unreadable stored list is named first: it forces the cell test too.
+    drive.store_page(9, 3, std::vector<uint8_t>(8192, 0), 0x02);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(find_scan_lists(false), STORED_RUNTIME_LIST_UNREADABLE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // --- reports ----------------------------------------------------------------

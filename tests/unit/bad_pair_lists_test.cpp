@@ -8,9 +8,9 @@
 
 #include "host_actions/runtime_bb_list.h"
 #include "host_install/system_area_layout.h"
-#include "run_state/run_buffers.h"
 #include "little_endian.h"
 #include "platform/memory.h"
+#include "run_state/run_buffers.h"
 #include "selected_build.h"
 #include "support/captured_exit.h"
 #include "support/install_fixture.h"

@@ -122,17 +122,17 @@ TEST_F(CommandLine, IdentityTextsAreCopiedOverTheDefaultsWithTheirTerminator) {
               0);
 }
 
-TEST_F(CommandLine, TextsAtTheirLimitsAreAcceptedAndEmptyOnesStored) {
+TEST_F(CommandLine, TextsAtTheirLimitsAreAcceptedAndEmptyOnesStoredButASerial) {
     RunOptions options{};
     testing::internal::CaptureStdout();
     read({"1", "F" + std::string(8, 'r'), "S" + std::string(20, 's'), "M" + std::string(40, 'm')}, &options);
     EXPECT_EQ(std::string(fw_revision), std::string(8, 'r'));
     EXPECT_EQ(std::string(serial_number), std::string(20, 's'));
     EXPECT_EQ(std::string(model_number), std::string(40, 'm'));
-    read({"1", "S", "F"}, &options);
+    read({"1", "F", "S ABC", "S~!-_0"}, &options);
     testing::internal::GetCapturedStdout();
-    EXPECT_STREQ(serial_number, "");
     EXPECT_STREQ(fw_revision, "");
+    EXPECT_STREQ(serial_number, "~!-_0") << "printable, the last one given";
 }
 
 using CommandLineDeathTest = CommandLine;
@@ -164,6 +164,15 @@ TEST_F(CommandLineDeathTest, BadArgumentsEndWithTheirMessageAndExitCodeOne) {
         {{"1", "S" + std::string(21, 's')}, "ERROR: invalid serial number\n"},
         {{"1", "M" + std::string(41, 'm')}, "ERROR: invalid model number\n"},
         {{"1", "Fok", "S" + std::string(21, 's')}, "Firmware revision = ok\nERROR: invalid serial number\n"},
+        // A serial is text a person reads off the drive's label.
+        {{"1", "S"}, "ERROR: invalid serial number\n"},
+        {{"1", "S    "}, "ERROR: invalid serial number\n"},
+        {{"1", "SAB\tCD"}, "ERROR: invalid serial number\n"},
+        {{"1", "SAB\r\nCD"}, "ERROR: invalid serial number\n"},
+        {{"1", "SAB\x1b[2J"}, "ERROR: invalid serial number\n"},
+        {{"1", "SCAF\xC3\xA9"}, "ERROR: invalid serial number\n"},
+        {{"1", "SDEL\x7F"}, "ERROR: invalid serial number\n"},
+        {{"1", "SGOOD", "S\x07"}, "Serial number = GOOD\nERROR: invalid serial number\n"},
     };
     for (const Case& c : cases) {
         std::string printed;

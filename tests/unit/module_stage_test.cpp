@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host_main/factory_commands.h"
-#include "run_state/run_buffers.h"
 #include "host_mass_production/stages.h"
 #include "little_endian.h"
 #include "platform/memory.h"
+#include "run_state/run_buffers.h"
 #include "support/answering_drive.h"
 #include "support/captured_exit.h"
 #include "support/doubles/fake_clock.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -22,11 +23,11 @@ namespace {
 constexpr uint32_t STAMP_PAGE = 4;
 
 // A stamp page as the download writes it: the record, then 0xFF.
-std::vector<uint8_t> stamp_page(const char* serial, uint32_t magic = 0xC0C2E003) {
+std::vector<uint8_t> stamp_page(const std::string& serial, uint32_t magic = 0xC0C2E003) {
     std::vector<uint8_t> page(2048, 0xFF);
     std::fill(page.begin(), page.begin() + 1500, 0);
     store_le32(page.data(), magic);
-    std::memcpy(page.data() + 180, serial, std::strlen(serial));
+    std::memcpy(page.data() + 180, serial.data(), std::min<size_t>(serial.size(), 20));
     return page;
 }
 
@@ -68,40 +69,49 @@ TEST_F(StampReader, FirstCleanStampIsTakenBetweenABigEccAndANormalControllerRese
         const char* what;
         std::map<uint32_t, Stored> pages;  // by bank; absent pages read blank
         const char* printed;
-        bool valid;
+        StampRead found;
         int copied_from;  // bank whose page is copied, -1 for none
         std::vector<uint32_t> banks_read;
     } cases[] = {
         {"blank then valid",
          {{1, {stamp_page("FROM BANK 1"), 0}}, {2, {stamp_page("FROM BANK 2"), 0}}},
          "bank 0=A0\t\n",
-         true,
+         StampRead::stamp,
          1,
          {0, 1}},
         {"corrupted, blank, valid",
          {{0, {stamp_page("CORRUPTED"), 0x02}}, {2, {stamp_page("FROM BANK 2"), 0}}},
          "ERROR: stamp is corrupted in bank 0=A0\t\nbank 1=B0\t\n",
-         true,
+         StampRead::stamp,
          2,
          {0, 1, 2}},
-        {"clean without the magic stops the search",
+        // Data where the stamp belongs that is no stamp: another bank's may
+        // still be one.
+        {"clean without the magic, then valid",
+         {{0, {stamp_page("NOT A STAMP", 0x12345678), 0}}, {1, {stamp_page("FROM BANK 1"), 0}}},
+         "ERROR: stamp is corrupted in bank 0=A0\t\n",
+         StampRead::stamp,
+         1,
+         {0, 1}},
+        {"clean without the magic, the rest blank",
          {{0, {stamp_page("NOT A STAMP", 0x12345678), 0}}},
-         "",
-         false,
-         0,
-         {0}},
+         "ERROR: stamp is corrupted in bank 0=A0\t\nbank 1=B0\t\nbank 2=C0\t\nbank 3=D0\t\nbank 8=A2\t\n"
+         "bank 9=B2\t\nbank 10=C2\t\nbank 11=D2\t\n",
+         StampRead::unreadable,
+         -1,
+         {0, 1, 2, 3, 8, 9, 10, 11}},
         {"all blank",
          {},
          "bank 0=A0\t\nbank 1=B0\t\nbank 2=C0\t\nbank 3=D0\t\nbank 8=A2\t\nbank 9=B2\t\nbank 10=C2\t\n"
          "bank 11=D2\t\n",
-         false,
+         StampRead::blank,
          -1,
          {0, 1, 2, 3, 8, 9, 10, 11}},
         {"only corrupted stamps, the last with the magic",
          {{3, {stamp_page("CORRUPTED 3"), 0x80}}, {11, {stamp_page("CORRUPTED 11"), 0x02}}},
          "bank 0=A0\t\nbank 1=B0\t\nbank 2=C0\t\nERROR: stamp is corrupted in bank 3=D0\t\nbank 8=A2\t\n"
          "bank 9=B2\t\nbank 10=C2\t\nERROR: stamp is corrupted in bank 11=D2\t\n",
-         false,
+         StampRead::unreadable,
          11,
          {0, 1, 2, 3, 8, 9, 10, 11}},
     };
@@ -112,7 +122,7 @@ TEST_F(StampReader, FirstCleanStampIsTakenBetweenABigEccAndANormalControllerRese
             drive.store_page(bank, STAMP_PAGE, stored.page, stored.status);
         }
         testing::internal::CaptureStdout();
-        EXPECT_EQ(read_stamp(copy), c.valid) << c.what;
+        EXPECT_EQ(read_stamp(copy), c.found) << c.what;
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
         const std::vector<uint8_t> expected_copy =
             c.copied_from < 0 ? std::vector<uint8_t>(2048, 0xFF) : c.pages.at(c.copied_from).page;
@@ -130,7 +140,7 @@ TEST_F(StampReader, NothingIsAskedOfTheDriveBeforeTheModuleTestAcceptedIt) {
     work->initialized = 0;
     drive.store_page(0, STAMP_PAGE, stamp_page("ANY"));
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(read_stamp(copy));
+    EXPECT_EQ(read_stamp(copy), StampRead::blank);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: not initialized\n");
     EXPECT_TRUE(drive.commands.empty());
     EXPECT_EQ(copy[0], 0xEE);
@@ -163,30 +173,73 @@ bool is_made_up(const std::string& serial) {
            serial.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string::npos;
 }
 
-TEST_F(DriveSerial, StoredSerialIsKeptUnlessItIsADrivePath) {
+// A path in the serial field is no serial: the drive has none, and gets
+// one made up. A stamp that does not read, or whose serial is no text a
+// person can read off a label, leaves the serial unreadable, for the run to
+// find elsewhere or to end without.
+TEST_F(DriveSerial, StoredSerialIsKeptWhenItIsReadableText) {
+    enum Outcome { kept, made_up, unreadable };
     const struct {
-        const char* stored;
+        std::string stored;
         uint8_t status;
-        bool kept;
+        Outcome outcome;
     } cases[] = {
-        {"SN0123456789ABCDEFGH", 0, true},
-        {"C:\\work\\station_dir", 0, false},
-        {"D:\\produced", 0, false},
-        {"C:/not-a-backslash", 0, true},
-        {"E:\\another-letter", 0, true},
-        {"c:\\lower-case-letter", 0, true},
-        {"SN0123456789ABCDEFGH", 0x02, false},  // a corrupted stamp gives no serial
+        {"SN0123456789ABCDEFGH", 0, kept},
+        {"C:\\work\\station_dir", 0, made_up},
+        {"D:\\produced", 0, made_up},
+        {"C:/not-a-backslash", 0, kept},
+        {"E:\\another-letter", 0, kept},
+        {"c:\\lower-case-letter", 0, kept},
+        {"  LEADING BLANKS", 0, kept},
+        {std::string("SHORT\0\x01\x02", 8), 0, kept},  // what follows the text's end is not read
+        {"SN0123456789ABCDEFGH", 0x02, unreadable},    // a corrupted stamp
+        {"", 0, unreadable},                           // the field all zero bytes
+        {"      ", 0, unreadable},
+        {"AB\x1b]0;TITLE\x07"
+         "CD",
+         0, unreadable},
+        {"SN\r\nFAKE LINE", 0, unreadable},
+        {"CAF\xC9", 0, unreadable},
+        {"DEL\x7F", 0, unreadable},
     };
     for (const auto& c : cases) {
+        const std::string shown = testing::PrintToString(c.stored);
         drive.store_page(0, STAMP_PAGE, stamp_page(c.stored), c.status);
         serial_number[0] = '\0';
+        if (c.outcome == unreadable) {
+            testing::internal::CaptureStdout();
+            settle_serial_number();
+            const std::string printed = testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed.find("serial number"), std::string::npos) << shown << printed;
+            EXPECT_EQ(serial_origin, SerialOrigin::unreadable) << shown;
+            EXPECT_STREQ(serial_number, "") << shown;
+            continue;
+        }
         const std::string serial = settled();
-        if (c.kept) {
-            EXPECT_EQ(serial, std::string(c.stored).substr(0, 20)) << c.stored;
+        if (c.outcome == kept) {
+            EXPECT_EQ(serial, c.stored.substr(0, c.stored.find('\0'))) << shown;
+            EXPECT_EQ(serial_origin, SerialOrigin::stamp) << shown;
         } else {
-            EXPECT_TRUE(is_made_up(serial)) << c.stored << " gave " << serial;
+            EXPECT_TRUE(is_made_up(serial)) << shown << " gave " << serial;
         }
     }
+}
+
+// Only a stamp that cannot be read ends the run, and only when nothing has
+// given the serial since, before anything of the drive is erased.
+TEST_F(DriveSerial, AnUnreadableSerialEndsTheRunUnlessGivenBack) {
+    drive.store_page(0, STAMP_PAGE, stamp_page("SN0123456789ABCDEFGH"), 0x02);
+    testing::internal::CaptureStdout();
+    settle_serial_number();
+    testing::internal::GetCapturedStdout();
+    std::string printed;
+    EXPECT_EXIT_CAPTURED(require_serial_number(), 1, printed);
+    EXPECT_NE(printed.find("ERROR: the serial number of this drive cannot be read: give the one on its label "
+                           "with S\nerror at src/host_mass_production/serial_number.cpp "),
+              std::string::npos)
+        << printed;
+    serial_origin = SerialOrigin::journal;
+    require_serial_number();
 }
 
 // A blank drive's stamp page holds no serial: the run makes one up.

@@ -50,7 +50,7 @@ DiskHandle disk_open(const char* drive_path) {
         return INVALID_DISK_HANDLE;
     }
     char reason[600];
-    if (is_station_disk(path, reason, sizeof reason)) {
+    if (is_station_disk(path, reason, sizeof reason) || backs_a_loop_device(path, reason, sizeof reason)) {
         return refuse(drive_path, path, reason, REFUSED_DISK_HANDLE);
     }
     if (is_part_of_a_disk(path, reason, sizeof reason)) {

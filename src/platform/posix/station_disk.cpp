@@ -131,7 +131,47 @@ bool find_mount_on(const DiskDevices& disk, char* reason, size_t capacity) {
     return found;
 }
 
+// The file a loop device reads and writes, as the kernel names it (a file
+// removed since is "<path> (deleted)", and no longer the one at `path`).
+bool loop_backing_file(const char* loop_name, char* path, size_t capacity) {
+    char sysfs[320];
+    std::snprintf(sysfs, sizeof sysfs, "/sys/block/%s/loop/backing_file", loop_name);
+    std::FILE* file = std::fopen(sysfs, "r");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool read = std::fgets(path, static_cast<int>(capacity), file) != nullptr;
+    std::fclose(file);
+    path[read ? std::strcspn(path, "\n") : 0] = '\0';
+    return read;
+}
+
 }  // namespace
+
+bool backs_a_loop_device(const char* path, char* reason, size_t capacity) {
+    struct stat named {};
+    if (::stat(path, &named) != 0 || !S_ISREG(named.st_mode)) {
+        return false;
+    }
+    DIR* disks = ::opendir("/sys/block");
+    if (disks == nullptr) {
+        return false;
+    }
+    bool backs = false;
+    while (const dirent* entry = ::readdir(disks)) {
+        char backing[4096];
+        struct stat status {};
+        if (std::strncmp(entry->d_name, "loop", 4) == 0 &&
+            loop_backing_file(entry->d_name, backing, sizeof backing) && ::stat(backing, &status) == 0 &&
+            status.st_dev == named.st_dev && status.st_ino == named.st_ino) {
+            std::snprintf(reason, capacity, "it backs the loop device /dev/%s", entry->d_name);
+            backs = true;
+            break;
+        }
+    }
+    ::closedir(disks);
+    return backs;
+}
 
 bool is_block_device(const char* path) {
     struct stat status {};

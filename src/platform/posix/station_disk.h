@@ -19,6 +19,11 @@ bool is_station_disk(const char* path, char* reason, size_t capacity);
 // partition holds the station's files. `reason` then says which.
 bool is_part_of_a_disk(const char* path, char* reason, size_t capacity);
 
+// True for a regular file at `path` (links followed) that a loop device
+// reads and writes: the station's disk that the device is, written behind
+// the device's back. `reason` then names the device.
+bool backs_a_loop_device(const char* path, char* reason, size_t capacity);
+
 bool is_block_device(const char* path);
 
 }  // namespace platform

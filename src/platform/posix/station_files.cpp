@@ -53,8 +53,15 @@ bool make_directory(const char* path) {
 }
 
 bool replace_file_durably(const char* path, const uint8_t* bytes, size_t count) {
-    const std::string fresh = std::string(path) + ".new";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string fresh;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < FRESH_NAME_ATTEMPTS; ++attempt) {
+        fresh = fresh_name(path, static_cast<unsigned long>(::getpid()), attempt);
+        fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            return false;
+        }
+    }
     if (fd < 0) {
         return false;
     }

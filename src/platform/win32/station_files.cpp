@@ -35,9 +35,17 @@ bool make_directory(const char* path) {
 }
 
 bool replace_file_durably(const char* path, const uint8_t* bytes, size_t count) {
-    const std::string fresh = std::string(path) + ".new";
-    const HANDLE file = ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::string fresh;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (unsigned attempt = 0; file == INVALID_HANDLE_VALUE && attempt < FRESH_NAME_ATTEMPTS; ++attempt) {
+        fresh = fresh_name(path, ::GetCurrentProcessId(), attempt);
+        // CREATE_NEW fails on any name that exists, a link's too.
+        file = ::CreateFileA(fresh.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) {
+            return false;
+        }
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

@@ -135,8 +135,9 @@ RunResult run(const Station& station, const std::vector<std::string>& args, cons
         fs::remove(dir / leftover);
     }
     const fs::path run_dir = options.read_only_directory ? dir / "run" : dir;
-    const fs::path journals =
-        options.read_only_directory ? run_dir / "rework-journal" : dir / "rework-journal";
+    const fs::path journals = !options.journal_dir.empty()  ? fs::path(options.journal_dir)
+                              : options.read_only_directory ? run_dir / "rework-journal"
+                                                            : dir / "rework-journal";
     fs::create_directories(options.read_only_directory ? journals : run_dir);
     for (const fs::directory_entry& entry : fs::directory_iterator(run_dir)) {
         if (is_dump_name(entry.path().filename().string())) {

@@ -82,6 +82,10 @@ struct RunOptions {
     std::vector<TerminalAnswer> answers = {};
     // Keep every command sector the drive is sent ($PRODTOOL_SIM_COMMAND_LOG).
     bool command_log = false;
+    // The rework journals' directory ($PRODTOOL_REWORK_JOURNAL_DIR); empty:
+    // "rework-journal" in the station's (or in the read-only directory's).
+    // Stations of a line share one.
+    std::string journal_dir = "";
     // The station's entropy source ($PRODTOOL_SIM_ENTROPY): a seed makes the
     // serial a run makes up repeatable, "none" fails it; empty: the host's.
     std::string entropy = "";
