@@ -1,6 +1,10 @@
 #include "record_csv.h"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
 #include <optional>
 
 namespace run_record {
@@ -8,7 +12,25 @@ namespace run_record {
 namespace {
 
 constexpr std::string_view FORMULA_STARTS = "=+-@\t\r";
-constexpr std::string_view QUOTED_IF_HELD = ",;\"\r\n\t";
+
+// The characters for which a field is quoted, as a table: every byte of
+// every text is looked up.
+constexpr std::array<bool, 256> QUOTED_IF_HELD = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : std::string_view(",;\"\r\n\t")) {
+        table[c] = true;
+    }
+    return table;
+}();
+
+bool needs_quotes(std::string_view text) {
+    for (char c : text) {
+        if (QUOTED_IF_HELD[static_cast<unsigned char>(c)]) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
@@ -55,7 +77,7 @@ bool starts_formula(std::string_view text) {
 }
 
 void append_text(std::string_view text, std::string& out) {
-    const bool quoted = text.find_first_of(QUOTED_IF_HELD) != std::string_view::npos;
+    const bool quoted = needs_quotes(text);
     if (quoted) {
         out += '"';
     }
@@ -75,39 +97,81 @@ void append_text(std::string_view text, std::string& out) {
     out += '"';
 }
 
-void append_optional(const std::optional<std::string>& text, std::string& out) {
-    if (text) {
-        append_text(*text, out);
+// The shortest text of a double costs hundreds of instructions, and a
+// results file repeats few values (the shares of a chip's blocks, the run
+// times): each thread keeps the texts it made, one per slot of a table.
+class NumberTexts {
+  public:
+    std::string_view text(double value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Slot& slot = slots_[(bits ^ bits >> 29) * 0x9E3779B97F4A7C15ULL >> (64 - SLOT_BITS)];
+        if (slot.size == 0 || slot.bits != bits) {
+            const auto result = std::to_chars(slot.text, slot.text + sizeof slot.text, value);
+            slot.size = static_cast<uint8_t>(result.ptr - slot.text);
+            slot.bits = bits;
+        }
+        return {slot.text, slot.size};
     }
+
+  private:
+    static constexpr unsigned SLOT_BITS = 12;
+    struct Slot {
+        uint64_t bits = 0;
+        uint8_t size = 0;  // none yet
+        char text[32];     // the longest shortest text of a double has 24 characters
+    };
+    std::array<Slot, size_t{1} << SLOT_BITS> slots_{};
+};
+
+void append_number(double value, std::string& out) {
+    thread_local NumberTexts texts;
+    out += texts.text(value);
 }
 
-template <typename Number>
-void append_number(Number value, std::string& out) {
-    char text[32];
+void append_number(int value, std::string& out) {
+    char text[16];
     const auto result = std::to_chars(text, text + sizeof text, value);
     out.append(text, result.ptr);
 }
 
-void append_joined(const std::vector<std::string>& items, char separator, std::string& out) {
-    std::string joined;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            joined += separator;
-        }
-        joined += items[i];
-    }
-    append_text(joined, out);
+std::string_view text_or_empty(const std::optional<std::string>& text) {
+    return text ? std::string_view(*text) : std::string_view();
 }
 
+std::string joined(const std::vector<std::string>& items, char separator) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) {
+            text += separator;
+        }
+        text += items[i];
+    }
+    return text;
+}
+
+// Text fields, each after a comma.
+void append_texts(std::initializer_list<std::string_view> texts, std::string& out) {
+    for (std::string_view text : texts) {
+        out += ',';
+        append_text(text, out);
+    }
+}
+
+// "0L:12:0.15", each entry made in one piece.
 void append_factory_bad(const std::vector<FactoryBad>& list, std::string& out) {
     for (size_t i = 0; i < list.size(); ++i) {
+        char entry[32];
+        char* end = entry;
         if (i > 0) {
-            out += ' ';
+            *end++ = ' ';
         }
-        append_number(list[i].bank, out);
-        out += list[i].chip == Chip::low ? "L:" : "H:";
-        append_number(list[i].blocks, out);
-        out += ':';
+        end = std::to_chars(end, entry + sizeof entry, list[i].bank).ptr;
+        *end++ = list[i].chip == Chip::low ? 'L' : 'H';
+        *end++ = ':';
+        end = std::to_chars(end, entry + sizeof entry, list[i].blocks).ptr;
+        *end++ = ':';
+        out.append(entry, end);
         append_number(list[i].percent, out);
     }
 }
@@ -123,34 +187,16 @@ const std::string& csv_header() {
 
 void append_csv_row(const RunRecord& run, std::string& out) {
     append_number(run.drive, out);
-    out += ',';
-    append_optional(run.serial, out);
-    out += ',';
-    append_optional(run.build, out);
-    out += ',';
-    append_optional(run.fw_revision, out);
-    out += ',';
-    append_optional(run.model, out);
-    out += ',';
-    append_joined(run.options, ' ', out);
-    out += ',';
-    append_text(run.start, out);
-    out += ',';
-    append_text(run.end, out);
+    append_texts({text_or_empty(run.serial), text_or_empty(run.build), text_or_empty(run.fw_revision),
+                  text_or_empty(run.model), joined(run.options, ' '), run.start, run.end},
+                 out);
     out += ',';
     append_number(run.seconds, out);
     out += ',';
     append_number(run.exit_code, out);
-    out += ',';
-    append_text(outcome_name(run.result), out);
-    out += ',';
-    append_optional(run.stage, out);
-    out += ',';
-    append_joined(run.errors, '\n', out);
-    out += ',';
-    append_optional(run.fail_record, out);
-    out += ',';
-    append_text(run.run_dir, out);
+    append_texts({outcome_name(run.result), text_or_empty(run.stage), joined(run.errors, '\n'),
+                  text_or_empty(run.fail_record), run.run_dir},
+                 out);
     out += ',';
     append_factory_bad(run.factory_bad, out);
     out += "\r\n";

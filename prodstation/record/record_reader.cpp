@@ -2,8 +2,10 @@
 
 #include <rapidjson/reader.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "utc_time.h"
@@ -78,18 +80,84 @@ EntryField entry_field_named(std::string_view name) {
     return name == "percent" ? EntryField::percent : EntryField::unknown;
 }
 
-template <typename Number>
-bool whole_number(std::string_view text, Number& value) {
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size();
+// A number as the parser read it: whole, or with a fraction or exponent.
+struct Number {
+    bool whole;
+    int64_t integer;
+    double value;
+};
+
+// Reading a decimal fraction exactly costs a few hundred instructions, and a
+// results file repeats few of them (the shares of a chip's blocks, the run
+// times): each thread keeps the values it read, one per slot of a table.
+class Fractions {
+  public:
+    // False for a number beyond a double.
+    bool read(std::string_view text, double& value) {
+        if (text.size() > MOST_CACHED) {
+            return read_exactly(text, value);
+        }
+        uint64_t hash = 14695981039346656037ULL;
+        for (char c : text) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        Slot& slot = slots_[hash >> (64 - SLOT_BITS)];
+        if (slot.size != text.size() || std::memcmp(slot.text, text.data(), text.size()) != 0) {
+            if (!read_exactly(text, slot.value)) {
+                slot.size = 0;
+                return false;
+            }
+            std::memcpy(slot.text, text.data(), text.size());
+            slot.size = static_cast<uint8_t>(text.size());
+        }
+        value = slot.value;
+        return true;
+    }
+
+  private:
+    static constexpr size_t MOST_CACHED = 24;
+    static constexpr unsigned SLOT_BITS = 10;
+    struct Slot {
+        char text[MOST_CACHED];
+        uint8_t size = 0;  // none yet: no number is empty
+        double value = 0;
+    };
+
+    static bool read_exactly(std::string_view text, double& value) {
+        return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+    }
+
+    std::array<Slot, size_t{1} << SLOT_BITS> slots_{};
+};
+
+// A number the parser found well-formed, read exactly: a whole one beyond
+// 64 bits stands above every range, a fraction beyond a double is infinite.
+Number number_of(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    Number number{true, 0, 0};
+    const auto whole = std::from_chars(text.data(), end, number.integer);
+    if (whole.ptr == end) {
+        if (whole.ec != std::errc()) {
+            number.integer = text[0] == '-' ? INT64_MIN : INT64_MAX;
+        }
+        return number;
+    }
+    number.whole = false;
+    thread_local Fractions fractions;
+    if (!fractions.read(text, number.value)) {
+        number.value = HUGE_VAL;
+    }
+    return number;
 }
 
-bool in_range(std::string_view text, long long least, long long most, long long& value) {
-    return whole_number(text, value) && value >= least && value <= most;
+bool in_range(const Number& number, int64_t least, int64_t most, int64_t& value) {
+    value = number.integer;
+    return number.whole && value >= least && value <= most;
 }
 
-bool fraction_in_range(std::string_view text, double least, double most, double& value) {
-    return whole_number(text, value) && std::isfinite(value) && value >= least && value <= most;
+bool fraction_in_range(const Number& number, double least, double most, double& value) {
+    value = number.whole ? static_cast<double>(number.integer) : number.value;
+    return std::isfinite(value) && value >= least && value <= most;
 }
 
 // The parser's events, written into the run as they come. Depth 1 is the
@@ -131,10 +199,12 @@ class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         return Default();
     }
     bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
+        return number(number_of(std::string_view(text, size)));
+    }
+    bool number(const Number& number) {
         if (skipping()) {
             return true;
         }
-        const std::string_view number(text, size);
         if (depth_ == 1) {
             return number_field(number);
         }
@@ -306,8 +376,8 @@ class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         }
     }
 
-    bool number_field(std::string_view number) {
-        long long whole = 0;
+    bool number_field(const Number& number) {
+        int64_t whole = 0;
         bool valid = false;
         switch (field_) {
             case Field::drive:
@@ -371,8 +441,8 @@ class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
         }
     }
 
-    bool entry_number(std::string_view number) {
-        long long whole = 0;
+    bool entry_number(const Number& number) {
+        int64_t whole = 0;
         bool valid = false;
         switch (entry_field_) {
             case EntryField::bank:
@@ -403,15 +473,17 @@ class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
     EntryField entry_field_ = EntryField::unknown;
 };
 
-constexpr unsigned PARSE_FLAGS =
-    rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+// The texts are decoded where they stand, in the caller's copy of the line;
+// numbers come as their text, read to the nearest double whatever their
+// digits.
+constexpr unsigned PARSE_FLAGS = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
 
-bool parse_run_record_in_place(const char* text, size_t size, RunRecord& run) {
+bool parse_run_record_in_place(char* text, size_t size, RunRecord& run) {
     RecordHandler handler(run);
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(text);
+    rapidjson::InsituStringStream stream(text);
     const bool parsed = !reader.Parse<PARSE_FLAGS>(stream, handler).IsError();
     // A zero byte inside the line ends the parser's text early.
     return parsed && stream.Tell() == size && handler.complete();

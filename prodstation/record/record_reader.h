@@ -19,8 +19,9 @@ inline constexpr size_t READ_AHEAD_BYTES = 16;
 std::optional<RunRecord> parse_run_record(std::string_view line);
 
 // The same into `run`, whose storage is reused, for a line at text[0, size)
-// followed by a zero byte and READ_AHEAD_BYTES readable bytes. False, with
-// `run` undefined, for a line that is no record.
-bool parse_run_record_in_place(const char* text, size_t size, RunRecord& run);
+// followed by a zero byte and READ_AHEAD_BYTES readable bytes. The line's
+// texts are decoded in place: its bytes are undefined afterwards. False,
+// with `run` undefined, for a line that is no record.
+bool parse_run_record_in_place(char* text, size_t size, RunRecord& run);
 
 }  // namespace run_record

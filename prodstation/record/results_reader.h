@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <string>
+#include <string_view>
 
 #include "run_record.h"
 
@@ -27,5 +29,13 @@ struct ReadCounts {
 // to the same line: the line counts as damaged, the record behind the
 // cut-off part is kept. Time is linear in the size of the file.
 ReadCounts read_results(std::istream& file, const std::function<void(const RunRecord&)>& take_run);
+
+// The lines are parsed on several threads. make_row, called there for each
+// run as it is parsed, appends the text the caller wants of the run (a CSV
+// row, say) to its second argument; it must touch nothing shared. take_run
+// gets each run with its row, in file order, on the calling thread.
+using RowMaker = std::function<void(const RunRecord&, std::string&)>;
+using RowTaker = std::function<void(const RunRecord&, std::string_view row)>;
+ReadCounts read_results(std::istream& file, const RowMaker& make_row, const RowTaker& take_run);
 
 }  // namespace run_record

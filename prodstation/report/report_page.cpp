@@ -25,7 +25,7 @@ p { margin: 4px 0; }
 .warning { color: #9a3412; background: #fff4e5; border: 1px solid #f5c27a; padding: 6px 10px; border-radius: 4px; }
 .empty { font-size: 18px; margin-top: 24px; }
 .tiles { display: flex; flex-wrap: wrap; gap: 10px; margin: 16px 0; }
-.tile { background: #fff; border: 1px solid #d8dce1; border-radius: 6px; padding: 8px 12px; min-width: 84px; }
+.tile { background: #fff; border: 1px solid #d8dce1; border-radius: 6px; padding: 8px 12px; min-width: 72px; }
 .tile b { display: block; font-size: 22px; }
 .tile span { font-size: 12px; color: #57606a; }
 .tile.good b { color: #2e7d32; } .tile.bad b { color: #c62828; } .tile.fault b { color: #7b1fa2; }

@@ -94,10 +94,10 @@ bool read_and_write_csv(std::istream& results, const fs::path& csv, ReportData& 
     std::ofstream table(csv, std::ios::binary | std::ios::trunc);
     std::string rows = run_record::csv_header();
     bool writing = written(table, csv, err);
-    const run_record::ReadCounts counts =
-        run_record::read_results(results, [&](const run_record::RunRecord& run) {
+    const run_record::ReadCounts counts = run_record::read_results(
+        results, run_record::append_csv_row, [&](const run_record::RunRecord& run, std::string_view row) {
             data.take(run);
-            run_record::append_csv_row(run, rows);
+            rows += row;
             if (rows.size() >= CSV_PIECE_BYTES && writing) {
                 writing = write_text(table, rows, csv, err);
                 rows.clear();

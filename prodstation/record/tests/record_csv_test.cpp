@@ -4,21 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_run.h"
+
 namespace run_record {
 namespace {
 
 RunRecord produced_run() {
-    RunRecord run;
-    run.drive = 1;
-    run.serial = "SN0001";
-    run.build = "1";
-    run.fw_revision = "R1.0";
-    run.model = "FACTORY SSD 64";
-    run.options = {"L", "B2"};
-    run.start = "2026-12-11T12:00:00Z";
-    run.end = "2026-12-11T12:01:24Z";
-    run.seconds = 84.2;
-    run.run_dir = "runs/20261211-120000-d1";
+    RunRecord run = failed_run();
+    run.exit_code = 0;
+    run.result = Outcome::produced;
+    run.stage.reset();
+    run.errors.clear();
+    run.fail_record.reset();
+    run.factory_bad.clear();
     return run;
 }
 
@@ -80,15 +78,14 @@ TEST(Csv, HeaderThenARowWithEveryField) {
     std::string csv = csv_header();
     append_csv_row(produced_run(), csv);
     append_csv_row(failed, csv);
-    EXPECT_EQ(
-        csv,
-        "drive,serial,build,fw_revision,model,options,start,end,seconds,exit_code,result,stage,errors,"
-        "fail_record,run_dir,factory_bad\r\n"
-        "1,SN0001,1,R1.0,FACTORY SSD 64,L B2,2026-12-11T12:00:00Z,2026-12-11T12:01:24Z,84.2,0,produced,,,,"
-        "runs/20261211-120000-d1,\r\n"
-        "3,,1,R1.0,\"SSD, \"\"64\"\"\",L B2 Gy,2026-12-11T12:00:00Z,2026-12-11T12:00:31Z,31.5,-1,failed,"
-        "flash test,\"ERROR: too many bad blocks in bank 2=C0\t\nERROR: NAND Flash test failed\","
-        "\"Flash test fail\n\",runs/20261211-120000-d3,0L:12:0.15 0H:9:0.10986328125\r\n");
+    EXPECT_EQ(csv,
+              "drive,serial,build,fw_revision,model,options,start,end,seconds,exit_code,result,stage,errors,"
+              "fail_record,run_dir,factory_bad\r\n"
+              "1,SN123,1,R1,M,L B2,2026-12-11T12:00:00Z,2026-12-11T12:01:24Z,84.2,0,produced,,,,"
+              "runs/20261211-120000-d1,\r\n"
+              "3,,1,R1,\"SSD, \"\"64\"\"\",L B2 Gy,2026-12-11T12:00:00Z,2026-12-11T12:00:31Z,31.5,-1,failed,"
+              "flash test,\"ERROR: too many bad blocks in bank 2=C0\t\nERROR: NAND Flash test failed\","
+              "\"Flash test fail\n\",runs/20261211-120000-d3,0L:12:0.15 0H:9:0.10986328125\r\n");
 }
 
 TEST(Csv, EveryTextColumnIsNeutralised) {

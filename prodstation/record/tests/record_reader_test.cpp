@@ -4,19 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "sample_run.h"
+
 namespace run_record {
 namespace {
 
-const std::string EXAMPLE =
-    R"({"drive":1,"serial":"SN123","build":"1","fw_revision":"R1","model":"M","options":["L","B2"],)"
-    R"("start":"2026-12-11T12:00:00Z","end":"2026-12-11T12:01:24Z","seconds":84.2,"exit_code":1,)"
-    R"("result":"failed","stage":"flash test","errors":["ERROR: NAND Flash test failed"],)"
-    R"("fail_record":"Flash test fail\n","run_dir":"runs/20261211-120000-d1",)"
-    R"("factory_bad":[{"bank":0,"chip":"low","blocks":12,"percent":0.15},)"
-    R"({"bank":3,"chip":"high","blocks":9,"percent":0.11}]})";
-
 std::string replaced(const std::string& from, const std::string& to) {
-    std::string line = EXAMPLE;
+    std::string line = FAILED_LINE;
     line.replace(line.find(from), from.size(), to);
     return line;
 }
@@ -56,8 +50,8 @@ TEST(RecordReader, RefusesLinesThatAreNoRecordOfARun) {
         std::string line;
     };
     const Case cases[] = {
-        {"cut off mid-write", EXAMPLE.substr(0, 150)},
-        {"two records on one line", EXAMPLE + EXAMPLE},
+        {"cut off mid-write", FAILED_LINE.substr(0, 150)},
+        {"two records on one line", FAILED_LINE + FAILED_LINE},
         {"not an object", "[1,2,3]"},
         {"a bare value", "17"},
         {"unknown result", replaced("\"failed\"", "\"exploded\"")},
@@ -87,7 +81,6 @@ TEST(RecordReader, RefusesLinesThatAreNoRecordOfARun) {
         {"nested too deep in an unknown key",
          replaced("\"drive\":1,", "\"x\":[[[[[[[[[[1]]]]]]]]]],\"drive\":1,")},
         {"a zero byte inside", replaced("\"SN123\"", std::string("\"SN\0\"", 5))},
-        {"no UTF-8", replaced("SN123", "SN\xff")},
         {"binary noise", std::string("\0\x01\xff", 3)},
         {"empty", ""},
     };
@@ -106,7 +99,9 @@ TEST(RecordReader, AcceptsTheEdgesOfWhatARunCanHave) {
         replaced("84.2", "0"),
         replaced("84.2", "31622400"),
         replaced("2026-12-11T12:01:24Z", "2028-02-29T23:59:60.25Z"),
-        "  " + EXAMPLE + " \r",
+        "  " + FAILED_LINE + " \r",
+        // Bytes that are no UTF-8 are data like any other text: kept as they are.
+        replaced("SN123", "SN\xff\xc0<"),
     };
     for (const std::string& line : edges) {
         EXPECT_TRUE(parse_run_record(line)) << line;

@@ -16,25 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ReportCall {
-    int code;
-    std::string out, err;
-};
-
-ReportCall report(const fs::path& dir) {
-    std::ostringstream out, err;
-    const int code = run_report(dir, std::nullopt, std::nullopt, out, err);
-    return {code, out.str(), err.str()};
-}
-
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // A pipe would wait for a writer for ever, a device never ends, a directory
 // cannot be read: each is refused at once with what it is.
 TEST(HostileResults, RefusesAResultsFileThatIsNoRegularFile) {

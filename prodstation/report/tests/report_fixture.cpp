@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "run_report.h"
+
 namespace station_report {
 
 namespace {
@@ -115,6 +117,13 @@ std::string station_results_file() {
     return file;
 }
 
+ReportCall report(const std::filesystem::path& runs_dir, const std::optional<std::filesystem::path>& html,
+                  const std::optional<std::filesystem::path>& csv) {
+    std::ostringstream out, err;
+    const int code = run_report(runs_dir, html, csv, out, err);
+    return {code, out.str(), err.str()};
+}
+
 std::filesystem::path fresh_scratch_dir() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const auto dir = std::filesystem::path(REPORT_SCRATCH_DIR) / test->test_suite_name() / test->name();
@@ -128,6 +137,14 @@ std::string read_text(const std::filesystem::path& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace station_report

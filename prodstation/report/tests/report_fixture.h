@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,22 @@ ReportData report_data(const std::vector<RunRecord>& runs);
 // power loss.
 std::string station_results_file();
 
+// "prodstation report" as the station program calls it: its exit code and
+// what it printed.
+struct ReportCall {
+    int code;
+    std::string out, err;
+};
+ReportCall report(const std::filesystem::path& runs_dir,
+                  const std::optional<std::filesystem::path>& html = std::nullopt,
+                  const std::optional<std::filesystem::path>& csv = std::nullopt);
+
 // An empty directory of the current test's own.
 std::filesystem::path fresh_scratch_dir();
 
 std::string read_text(const std::filesystem::path& path);
+
+// How often what stands in text.
+size_t count_of(const std::string& text, const std::string& what);
 
 }  // namespace station_report

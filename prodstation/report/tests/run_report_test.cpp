@@ -14,18 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ReportCall {
-    int code;
-    std::string out, err;
-};
-
-ReportCall report(const fs::path& dir, const std::optional<fs::path>& html = std::nullopt,
-                  const std::optional<fs::path>& csv = std::nullopt) {
-    std::ostringstream out, err;
-    const int code = run_report(dir, html, csv, out, err);
-    return {code, out.str(), err.str()};
-}
-
 TEST(RunReport, WritesBothReportsBesideTheResultsByDefault) {
     const fs::path dir = fresh_scratch_dir();
     std::ofstream(dir / "results.jsonl") << station_results_file();
