@@ -193,7 +193,9 @@ void append_csv_row(const RunRecord& run, std::string& out) {
     out += ',';
     append_number(run.seconds, out);
     out += ',';
-    append_number(run.exit_code, out);
+    if (run.exit_code) {
+        append_number(*run.exit_code, out);
+    }
     append_texts({outcome_name(run.result), text_or_empty(run.stage), joined(run.errors, '\n'),
                   text_or_empty(run.fail_record), run.run_dir},
                  out);

@@ -36,7 +36,7 @@ std::string results_line(const RunRecord& run) {
         {"start", run.start},
         {"end", run.end},
         {"seconds", run.seconds},
-        {"exit_code", run.exit_code},
+        {"exit_code", run.exit_code ? Json(*run.exit_code) : Json(nullptr)},
         {"result", outcome_name(run.result)},
         {"stage", text_or_null(run.stage)},
         {"errors", run.errors},

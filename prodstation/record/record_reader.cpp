@@ -351,6 +351,11 @@ class RecordHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Rec
             case Field::model:
                 run_.model.reset();
                 return true;
+            case Field::exit_code:
+                // A run whose station did not see it end has no exit code.
+                run_.exit_code.reset();
+                mark(field_);
+                return true;
             case Field::stage:
                 run_.stage.reset();
                 return true;

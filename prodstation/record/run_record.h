@@ -41,7 +41,7 @@ struct RunRecord {
     std::string start;  // UTC, "YYYY-MM-DDTHH:MM:SSZ"
     std::string end;
     double seconds = 0;
-    int exit_code = 0;
+    std::optional<int> exit_code;  // unknown for a run its station did not see end
     Outcome result = Outcome::produced;
     std::optional<std::string> stage;  // one of the stage words, for failures only
     std::vector<std::string> errors;   // the tool's "ERROR: " lines

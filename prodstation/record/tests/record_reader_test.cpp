@@ -28,6 +28,10 @@ TEST(RecordReader, NullsAndAbsentKeysStandForWhatTheToolNeverPrinted) {
     EXPECT_EQ(run->exit_code, -1);
     EXPECT_EQ(run->seconds, 3);
     EXPECT_EQ(run->result, Outcome::cut_short);
+    // A run whose station did not see it end (the next station recorded it).
+    const auto left = parse_run_record(replaced("\"exit_code\":1", "\"exit_code\":null"));
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->exit_code);
 }
 
 // A later station may write more: keys this reader does not know are passed
