@@ -158,18 +158,20 @@ void append_texts(std::initializer_list<std::string_view> texts, std::string& ou
     }
 }
 
-// "0L:12:0.15", each entry made in one piece.
+// "0L:12:0.15", each entry made in one piece: a space, the bank and its two
+// characters in the first half, the blocks and a colon in the second.
 void append_factory_bad(const std::vector<FactoryBad>& list, std::string& out) {
+    constexpr size_t HALF = 16;
     for (size_t i = 0; i < list.size(); ++i) {
-        char entry[32];
+        char entry[2 * HALF];
         char* end = entry;
         if (i > 0) {
             *end++ = ' ';
         }
-        end = std::to_chars(end, entry + sizeof entry, list[i].bank).ptr;
+        end = std::to_chars(end, entry + HALF - 2, list[i].bank).ptr;
         *end++ = list[i].chip == Chip::low ? 'L' : 'H';
         *end++ = ':';
-        end = std::to_chars(end, entry + sizeof entry, list[i].blocks).ptr;
+        end = std::to_chars(end, entry + 2 * HALF - 1, list[i].blocks).ptr;
         *end++ = ':';
         out.append(entry, end);
         append_number(list[i].percent, out);
