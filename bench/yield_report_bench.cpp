@@ -105,8 +105,8 @@ struct ResultsFile {
     size_t produced = 0;
 
     ResultsFile() {
-        char name[] = "/tmp/yield_report_bench.XXXXXX";
-        dir = ::mkdtemp(name);
+        std::string name = (fs::temp_directory_path() / "yield_report_bench.XXXXXX").string();
+        dir = ::mkdtemp(name.data());
         file = dir / "results.jsonl";
         std::ofstream out(file, std::ios::binary);
         runs = runs_asked();
