@@ -42,10 +42,11 @@ std::optional<FactoryBad> factory_bad_line(const std::string& line) {
                     &bad.bank) != 4) {
         return std::nullopt;
     }
-    bad.chip = chip;
-    if (bad.chip != "low" && bad.chip != "high") {
+    const auto chip_named = run_record::chip_from_name(chip);
+    if (!chip_named) {
         return std::nullopt;
     }
+    bad.chip = *chip_named;
     return bad;
 }
 

@@ -8,14 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "run_record.h"
+
 namespace station {
 
-struct FactoryBad {
-    unsigned bank = 0;
-    std::string chip;  // "low" or "high"
-    unsigned blocks = 0;
-    double percent = 0;
-};
+using run_record::FactoryBad;
 
 // A question the tool waits on. `keys` are the single keys it takes; empty
 // for a count, which is typed as digits and ended with Enter.

@@ -12,7 +12,7 @@
 
 namespace station {
 
-using station_report::Outcome;
+using run_record::Outcome;
 
 struct DriveRun {
     unsigned drive = 0;

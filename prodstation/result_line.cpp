@@ -2,26 +2,12 @@
 
 #include <cmath>
 #include <ctime>
-#include <nlohmann/json.hpp>
+
+#include "record_line.h"
 
 namespace station {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-Json text_or_null(const std::optional<std::string>& text) {
-    return text ? Json(*text) : Json(nullptr);
-}
-
-Json factory_bad(const std::vector<FactoryBad>& lines) {
-    Json list = Json::array();
-    for (const FactoryBad& bad : lines) {
-        list.push_back(
-            {{"bank", bad.bank}, {"chip", bad.chip}, {"blocks", bad.blocks}, {"percent", bad.percent}});
-    }
-    return list;
-}
 
 // Without an F option the tool runs with its built-in revision, which its
 // start record names.
@@ -32,6 +18,33 @@ std::optional<std::string> fw_revision(const DriveRun& run) {
 double seconds(const DriveRun& run) {
     const std::chrono::duration<double> taken = run.ended - run.started;
     return std::round(taken.count() * 10) / 10;
+}
+
+std::optional<std::string> text_if_any(const std::string& text) {
+    return text.empty() ? std::nullopt : std::optional<std::string>(text);
+}
+
+run_record::RunRecord record_of(const DriveRun& run) {
+    run_record::RunRecord record;
+    record.drive = static_cast<int>(run.drive);
+    record.serial = run.console.serial;
+    record.build = run.build;
+    record.fw_revision = fw_revision(run);
+    record.model = run.console.model;
+    record.options = run.options;
+    record.start = utc_text(run.start);
+    record.end = utc_text(run.end);
+    record.seconds = seconds(run);
+    record.exit_code = run.exit_code;
+    record.result = run_result(run);
+    record.stage = text_if_any(failed_stage(run));
+    record.errors = run.console.errors;
+    if (record.result == Outcome::failed) {
+        record.fail_record = run.records.fail_record;
+    }
+    record.run_dir = run.run_dir;
+    record.factory_bad = run.console.factory_bad;
+    return record;
 }
 
 }  // namespace
@@ -48,30 +61,7 @@ std::string utc_text(std::chrono::system_clock::time_point time) {
 }
 
 std::string result_line(const DriveRun& run) {
-    const Outcome result = run_result(run);
-    const std::string stage = failed_stage(run);
-    const bool failed = result == Outcome::failed;
-    const Json line = {
-        {"drive", run.drive},
-        {"serial", text_or_null(run.console.serial)},
-        {"build", text_or_null(run.build)},
-        {"fw_revision", text_or_null(fw_revision(run))},
-        {"model", text_or_null(run.console.model)},
-        {"options", run.options},
-        {"start", utc_text(run.start)},
-        {"end", utc_text(run.end)},
-        {"seconds", seconds(run)},
-        {"exit_code", run.exit_code},
-        {"result", outcome_name(result)},
-        {"stage", stage.empty() ? Json(nullptr) : Json(stage)},
-        {"errors", run.console.errors},
-        {"fail_record", failed ? text_or_null(run.records.fail_record) : Json(nullptr)},
-        {"run_dir", run.run_dir},
-        {"factory_bad", factory_bad(run.console.factory_bad)},
-    };
-    // The tool's texts may hold bytes that are no UTF-8 (a stamp read off a
-    // drive): they are written as replacement characters.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    return run_record::results_line(record_of(run));
 }
 
 }  // namespace station

@@ -62,19 +62,4 @@ RecordFacts read_station_records(std::string_view text) {
     return facts;
 }
 
-std::string stage_name(int stage) {
-    switch (stage) {
-        case 0:
-            return "SATA/SDRAM test";
-        case 1:
-            return "module test";
-        case 2:
-            return "flash test";
-        case 3:
-            return "download";
-        default:
-            return "";
-    }
-}
-
 }  // namespace station

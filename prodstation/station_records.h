@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "run_record.h"
+
 namespace station {
 
 // Stage codes the tool passes with its records.
@@ -27,8 +29,6 @@ int last_stage(const RecordFacts& facts);
 // passed over.
 RecordFacts read_station_records(std::string_view text);
 
-// "SATA/SDRAM test", "module test", "flash test", "download"; empty for
-// another code.
-std::string stage_name(int stage);
+using run_record::stage_name;
 
 }  // namespace station

@@ -13,8 +13,9 @@ std::string tally_text(const Tally& tally, std::chrono::steady_clock::duration s
     const double hours = std::chrono::duration<double>(session).count() / 3600;
     const double per_hour = hours <= 0 ? 0 : tally.produced / hours;
     char text[160];
-    std::snprintf(text, sizeof text, "produced %u, failed %u, yield %.1f%%, %.1f drives per hour",
-                  tally.produced, tally.failed, yield, per_hour);
+    std::snprintf(text, sizeof text, "produced %llu, failed %llu, yield %.1f%%, %.1f drives per hour",
+                  static_cast<unsigned long long>(tally.produced),
+                  static_cast<unsigned long long>(tally.failed), yield, per_hour);
     std::string line = text;
     if (tally.timing_tests > 0) {
         line += ", timing tests done " + std::to_string(tally.timing_tests);

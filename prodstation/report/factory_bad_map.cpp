@@ -16,7 +16,7 @@ std::optional<double> HeatCell::mean() const {
     if (runs == 0) {
         return std::nullopt;
     }
-    return percent_sum / runs;
+    return percent_sum / static_cast<double>(runs);
 }
 
 const HeatCell& FactoryBadMap::cell(Chip chip, unsigned bank) const {
@@ -33,20 +33,16 @@ double FactoryBadMap::highest_mean() const {
     return highest;
 }
 
-FactoryBadMap factory_bad_map(const std::vector<RunRecord>& runs) {
-    FactoryBadMap map{};
-    for (const RunRecord& run : runs) {
-        for (const FactoryBad& entry : run.factory_bad) {
-            if (entry.bank >= BANK_POSITIONS) {
-                continue;
-            }
-            HeatCell& cell = map.cells[chip_index(entry.chip)][entry.bank];
-            ++cell.runs;
-            cell.percent_sum += entry.percent;
-            cell.percent_max = std::max(cell.percent_max, entry.percent);
+void FactoryBadMap::take(const run_record::RunRecord& run) {
+    for (const run_record::FactoryBad& entry : run.factory_bad) {
+        if (entry.bank >= BANK_POSITIONS) {
+            continue;
         }
+        HeatCell& cell = cells[chip_index(entry.chip)][entry.bank];
+        ++cell.runs;
+        cell.percent_sum += entry.percent;
+        cell.percent_max = std::max(cell.percent_max, entry.percent);
     }
-    return map;
 }
 
 std::string bank_position(unsigned bank) {

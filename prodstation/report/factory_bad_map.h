@@ -3,18 +3,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "run_record.h"
 
 namespace station_report {
 
-inline constexpr unsigned BANK_POSITIONS = 32;
+using run_record::BANK_POSITIONS;
+using run_record::Chip;
 
 struct HeatCell {
-    unsigned runs = 0;
+    uint64_t runs = 0;
     double percent_sum = 0;
     double percent_max = 0;
 
@@ -22,13 +23,12 @@ struct HeatCell {
 };
 
 struct FactoryBadMap {
-    std::array<std::array<HeatCell, BANK_POSITIONS>, 2> cells;  // [chip][bank]
+    std::array<std::array<HeatCell, BANK_POSITIONS>, 2> cells{};  // [chip][bank]
 
+    void take(const run_record::RunRecord& run);
     const HeatCell& cell(Chip chip, unsigned bank) const;
     double highest_mean() const;
 };
-
-FactoryBadMap factory_bad_map(const std::vector<RunRecord>& runs);
 
 // The tool's name of a bank position's channel and chip enable: "D0" for bank 3.
 std::string bank_position(unsigned bank);

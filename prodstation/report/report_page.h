@@ -5,11 +5,11 @@
 #include <ostream>
 #include <string>
 
-#include "results_file.h"
+#include "report_data.h"
 
 namespace station_report {
 
 // source names the results file on the page.
-void write_report_page(const Results& results, const std::string& source, std::ostream& out);
+void write_report_page(const ReportData& data, const std::string& source, std::ostream& out);
 
 }  // namespace station_report

@@ -20,23 +20,23 @@ std::string shortened(const std::string& label) {
     return label.size() <= LONGEST_LABEL ? label : label.substr(0, LONGEST_LABEL - 3) + "...";
 }
 
-std::string count_text(unsigned count, unsigned total) {
-    const double share = total == 0 ? 0 : 100.0 * count / total;
+std::string count_text(uint64_t count, uint64_t total) {
+    const double share = total == 0 ? 0 : 100.0 * static_cast<double>(count) / static_cast<double>(total);
     return std::to_string(count) + " (" + fixed_number(share, 1) + "%)";
 }
 
 }  // namespace
 
 std::string svg_bar_list(const std::string& id, const std::string& name, const std::vector<ListBar>& bars,
-                         unsigned total, const std::string& colour) {
-    unsigned longest = 1;
+                         uint64_t total, const std::string& colour) {
+    uint64_t longest = 1;
     for (const ListBar& bar : bars) {
         longest = std::max(longest, bar.count);
     }
     std::string svg = svg_open(id, WIDTH, ROW_HEIGHT * static_cast<double>(bars.size()) + 6, name);
     double y = 0;
     for (const ListBar& bar : bars) {
-        const double length = LONGEST_BAR * bar.count / longest;
+        const double length = LONGEST_BAR * static_cast<double>(bar.count) / static_cast<double>(longest);
         svg += svg_group_with_tooltip(bar.tooltip.empty() ? bar.label : bar.tooltip);
         svg += svg_text(LEFT, y + 15, shortened(bar.label), "start", "label");
         svg += svg_rect(LEFT, y + 21, LONGEST_BAR, BAR_HEIGHT, "#eef0f3");

@@ -2,6 +2,7 @@
 // such as failure reasons stay readable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,13 +10,13 @@ namespace station_report {
 
 struct ListBar {
     std::string label;
-    unsigned count = 0;
+    uint64_t count = 0;
     std::string tooltip;
 };
 
 // Each bar's length is its share of the longest; its text gives the count and
 // its share of total.
 std::string svg_bar_list(const std::string& id, const std::string& name, const std::vector<ListBar>& bars,
-                         unsigned total, const std::string& colour);
+                         uint64_t total, const std::string& colour);
 
 }  // namespace station_report

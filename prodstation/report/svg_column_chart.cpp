@@ -31,8 +31,8 @@ std::vector<std::string> lines_of(const std::string& label) {
     return lines;
 }
 
-unsigned column_total(const ChartColumn& column) {
-    return std::accumulate(column.values.begin(), column.values.end(), 0U);
+uint64_t column_total(const ChartColumn& column) {
+    return std::accumulate(column.values.begin(), column.values.end(), uint64_t{0});
 }
 
 size_t most_label_lines(const ColumnChart& chart) {
@@ -74,12 +74,13 @@ struct YScale {
 };
 
 YScale y_scale(const ColumnChart& chart) {
-    unsigned highest = 1;
+    uint64_t highest = 1;
     for (const ChartColumn& column : chart.columns) {
         highest = std::max(highest, column_total(column));
     }
-    const double step = nice_step(std::max(1.0, highest / static_cast<double>(MOST_Y_TICKS)));
-    const auto ticks = static_cast<unsigned>(std::ceil(highest / step));
+    const auto most = static_cast<double>(highest);
+    const double step = nice_step(std::max(1.0, most / MOST_Y_TICKS));
+    const auto ticks = static_cast<unsigned>(std::ceil(most / step));
     return {step, ticks, PLOT_HEIGHT / (step * ticks)};
 }
 
@@ -88,7 +89,7 @@ std::string y_axis(const ColumnChart& chart, const YScale& scale) {
     for (unsigned tick = 0; tick <= scale.ticks; ++tick) {
         const double y = PLOT_TOP + PLOT_HEIGHT - PLOT_HEIGHT * tick / scale.ticks;
         svg += svg_line(PLOT_LEFT, y, PLOT_RIGHT, y, tick == 0 ? "axis" : "grid");
-        const auto value = static_cast<unsigned>(scale.step * tick);
+        const auto value = static_cast<uint64_t>(scale.step * tick);
         svg += svg_text(PLOT_LEFT - 6, y + 4, std::to_string(value), "end", "tick");
     }
     svg += svg_vertical_text(16, PLOT_TOP + PLOT_HEIGHT / 2, chart.y_title, "axis-title");
@@ -100,7 +101,7 @@ std::string column(const ColumnChart& chart, const ChartColumn& column, double x
     std::string svg = svg_group_with_tooltip(column.tooltip);
     double y = PLOT_TOP + PLOT_HEIGHT;
     for (size_t i = 0; i < column.values.size() && i < chart.series.size(); ++i) {
-        const double height = column.values[i] * scale;
+        const double height = static_cast<double>(column.values[i]) * scale;
         y -= height;
         if (column.values[i] > 0) {
             svg += svg_rect(x, y, width, height, chart.series[i].colour);
@@ -137,8 +138,9 @@ std::string svg_column_chart(const ColumnChart& chart) {
         const double centre = PLOT_LEFT + slot * (static_cast<double>(i) + 0.5);
         svg += column(chart, c, centre - bar / 2, bar, scale.pixels_per_run);
         if (slot >= NOTE_MIN_COLUMN_WIDTH && !c.note.empty()) {
-            svg += svg_text(centre, axis_bottom - column_total(c) * scale.pixels_per_run - 4, c.note,
-                            "middle", "note");
+            svg += svg_text(centre,
+                            axis_bottom - static_cast<double>(column_total(c)) * scale.pixels_per_run - 4,
+                            c.note, "middle", "note");
         }
         if (i % stride == 0) {
             svg += column_label(c, centre);

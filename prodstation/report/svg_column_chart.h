@@ -2,6 +2,7 @@
 // run-time bin), one coloured part per series (an outcome).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ struct ChartSeries {
 
 struct ChartColumn {
     std::string label;             // lines separated by '\n'
-    std::vector<unsigned> values;  // one per series
+    std::vector<uint64_t> values;  // one per series
     std::string note;              // above the column where there is room, e.g. its yield
     std::string tooltip;
 };

@@ -1,6 +1,8 @@
-// Counting outcomes: the whole session, per drive port and over time.
+// Counting outcomes: the whole session and per drive port.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,15 +12,18 @@
 namespace station_report {
 
 struct Tally {
-    unsigned produced = 0;
-    unsigned failed = 0;
-    unsigned timing_tests = 0;
-    unsigned cut_short = 0;
+    uint64_t produced = 0;
+    uint64_t failed = 0;
+    uint64_t timing_tests = 0;
+    uint64_t cut_short = 0;
+    uint64_t station_faults = 0;
 
-    void add(Outcome outcome);
-    unsigned runs() const;
-    // Produced among produced and failed: a timing test and a run cut short
-    // say nothing about the drive. Nothing when no drive got a verdict.
+    void add(run_record::Outcome outcome);
+    void add_all(const Tally& other);
+    uint64_t runs() const;
+    // Produced among produced and failed: a timing test, a run cut short and
+    // a station fault say nothing about the drive. Nothing when no drive got
+    // a verdict.
     std::optional<double> yield() const;
 };
 
@@ -27,16 +32,22 @@ struct LabelledTally {
     Tally tally;
 };
 
-Tally tally_all(const std::vector<RunRecord>& runs);
+// Ports beyond the most a chart can show, however many a damaged file names.
+inline constexpr size_t MOST_PORTS = 256;
 
-// One entry per drive number that ran, in drive-number order.
-std::vector<LabelledTally> tally_per_port(const std::vector<RunRecord>& runs);
+// The runs of each drive port. Runs of ports beyond MOST_PORTS are counted
+// together.
+class PortTallies {
+  public:
+    void take(const run_record::RunRecord& run);
 
-// By the hour in which runs ended, or by the day when the runs span more than
-// two days; every hour (day) from the first to the last, empty ones included.
-std::vector<LabelledTally> tally_over_time(const std::vector<RunRecord>& runs);
+    // One entry per drive number that ran, in drive-number order, then "other
+    // ports" if any were counted together.
+    std::vector<LabelledTally> labelled() const;
 
-// Drives produced per hour from the first start to the last end.
-std::optional<double> produced_per_hour(const std::vector<RunRecord>& runs);
+  private:
+    std::map<int, Tally> ports_;
+    std::optional<Tally> others_;
+};
 
 }  // namespace station_report

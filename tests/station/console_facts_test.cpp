@@ -30,11 +30,11 @@ TEST(ConsoleFacts, IdentityErrorsAndFactoryBadLinesAcrossPieces) {
     EXPECT_EQ(facts.serial, "A1B2C3");
     ASSERT_EQ(facts.factory_bad.size(), 2u);
     EXPECT_EQ(facts.factory_bad[0].bank, 0u);
-    EXPECT_EQ(facts.factory_bad[0].chip, "low");
+    EXPECT_EQ(facts.factory_bad[0].chip, run_record::Chip::low);
     EXPECT_EQ(facts.factory_bad[0].blocks, 12u);
     EXPECT_DOUBLE_EQ(facts.factory_bad[0].percent, 0.15);
     EXPECT_EQ(facts.factory_bad[1].bank, 11u);
-    EXPECT_EQ(facts.factory_bad[1].chip, "high");
+    EXPECT_EQ(facts.factory_bad[1].chip, run_record::Chip::high);
     EXPECT_EQ(facts.errors, std::vector<std::string>{"ERROR: data corruption. see good.bin and bad.bin"});
     EXPECT_EQ(facts.last_line, "ERROR: data corruption. see good.bin and bad.bin");
 }

@@ -59,14 +59,6 @@ uint32_t big_endian32(const std::string& bytes, size_t offset) {
     return value;
 }
 
-size_t count_of(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 class ReportInBrowser : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -21,7 +21,7 @@ TEST(FactoryBadMap, MeanAndHighestPerBankPositionAndChip) {
         run_with({{0, Chip::low, 20, 0.25}, {5, Chip::high, 90, 1.10}}),
         make_run(2, Outcome::failed),  // failed before the scan
     };
-    const FactoryBadMap map = factory_bad_map(runs);
+    const FactoryBadMap map = report_data(runs).factory_bad;
     const HeatCell& bank0_low = map.cell(Chip::low, 0);
     EXPECT_EQ(bank0_low.runs, 2U);
     EXPECT_DOUBLE_EQ(*bank0_low.mean(), 0.2);
@@ -35,7 +35,7 @@ TEST(FactoryBadMap, MeanAndHighestPerBankPositionAndChip) {
 
 TEST(FactoryBadMap, IgnoresBanksBeyondThePositions) {
     const FactoryBadMap map =
-        factory_bad_map({run_with({{32, Chip::low, 1, 50.0}, {4000, Chip::high, 1, 50.0}})});
+        report_data({run_with({{32, Chip::low, 1, 50.0}, {4000, Chip::high, 1, 50.0}})}).factory_bad;
     EXPECT_DOUBLE_EQ(map.highest_mean(), 0);
 }
 

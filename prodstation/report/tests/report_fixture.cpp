@@ -4,18 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "run_report.h"
 
 namespace station_report {
 
 namespace {
-
-using nlohmann::json;
-
-json nullable(const std::optional<std::string>& value) {
-    return value ? json(*value) : json(nullptr);
-}
 
 std::string stamp(int minutes_after_eight) {
     char text[32];
@@ -37,11 +32,14 @@ constexpr Failure FAILURES[] = {
     {"flash test", "ERROR: too many bad blocks in bank 2=C0\t"},
 };
 
+constexpr Failure LINK_FAILURE = {"download", "ERROR: no response from drive\t\t"};
+
 RunRecord shift_run(int drive, int slot) {
     const int serial_number = slot * 8 + drive;
     const int start = slot * 12 + drive % 3;
-    // Port 6 has a loose cable: a third of its runs fail.
-    const bool fails = (drive == 6 && slot % 3 == 0) || serial_number % 17 == 0;
+    // Port 6 has a worn socket: a third of its runs fail on the link.
+    const bool link_fails = drive == 6 && slot % 3 == 0;
+    const bool fails = link_fails || serial_number % 17 == 0;
     Outcome result = fails ? Outcome::failed : Outcome::produced;
     if (drive == 8 && slot % 10 == 4) {
         result = Outcome::timing_test_done;
@@ -49,16 +47,25 @@ RunRecord shift_run(int drive, int slot) {
     if (drive == 3 && slot == 11) {
         result = Outcome::cut_short;
     }
+    if (drive == 2 && (slot == 5 || slot == 6)) {
+        result = Outcome::station_fault;
+    }
     const double seconds =
         result == Outcome::failed ? 20.0 + serial_number % 50 : 83.0 + serial_number % 5 * 0.7;
     RunRecord run = make_run(drive, result, stamp(start + static_cast<int>(seconds) / 60), seconds);
     run.start = stamp(start);
     run.serial = "SN" + std::to_string(100000 + serial_number);
     if (result == Outcome::failed) {
-        const Failure& failure = FAILURES[serial_number % 5];
+        const Failure& failure = link_fails ? LINK_FAILURE : FAILURES[serial_number % 5];
         run.stage = failure.stage;
         run.errors = {failure.error};
         run.exit_code = 1;
+    }
+    if (result == Outcome::station_fault) {
+        run.serial.reset();
+        run.errors = {"ERROR: cannot open target drive 2"};
+        run.exit_code = 1;
+        return run;
     }
     for (unsigned bank = 0; bank < 8; ++bank) {
         for (Chip chip : {Chip::low, Chip::high}) {
@@ -89,44 +96,32 @@ RunRecord make_run(int drive, Outcome result, const std::string& end, double sec
     return run;
 }
 
-std::string results_line(const RunRecord& run) {
-    json factory_bad = json::array();
-    for (const FactoryBad& entry : run.factory_bad) {
-        factory_bad.push_back({{"bank", entry.bank},
-                               {"chip", chip_name(entry.chip)},
-                               {"blocks", entry.blocks},
-                               {"percent", entry.percent}});
+ReportData report_data(const std::vector<RunRecord>& runs) {
+    ReportData data;
+    for (const RunRecord& run : runs) {
+        data.take(run);
     }
-    const json record = {{"drive", run.drive},
-                         {"serial", nullable(run.serial)},
-                         {"build", nullable(run.build)},
-                         {"fw_revision", nullable(run.fw_revision)},
-                         {"model", nullable(run.model)},
-                         {"options", run.options},
-                         {"start", run.start},
-                         {"end", run.end},
-                         {"seconds", run.seconds},
-                         {"exit_code", run.exit_code},
-                         {"result", outcome_name(run.result)},
-                         {"stage", nullable(run.stage)},
-                         {"errors", run.errors},
-                         {"fail_record", nullable(run.fail_record)},
-                         {"run_dir", run.run_dir},
-                         {"factory_bad", factory_bad}};
-    return record.dump();
+    return data;
 }
 
 std::string station_results_file() {
     std::string file;
     for (int slot = 0; slot < 24; ++slot) {
         for (int drive = 1; drive <= 8; ++drive) {
-            file += results_line(shift_run(drive, slot)) + "\n";
+            file += results_line(shift_run(drive, slot));
         }
         if (slot == 12) {
             file += results_line(shift_run(1, 99)).substr(0, 120) + "\n";
         }
     }
     return file;
+}
+
+ReportCall report(const std::filesystem::path& runs_dir, const std::optional<std::filesystem::path>& html,
+                  const std::optional<std::filesystem::path>& csv) {
+    std::ostringstream out, err;
+    const int code = run_report(runs_dir, html, csv, out, err);
+    return {code, out.str(), err.str()};
 }
 
 std::filesystem::path fresh_scratch_dir() {
@@ -142,6 +137,14 @@ std::string read_text(const std::filesystem::path& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 }  // namespace station_report

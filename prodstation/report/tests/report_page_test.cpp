@@ -12,9 +12,9 @@
 namespace station_report {
 namespace {
 
-std::string page(const Results& results, const std::string& source = "runs/results.jsonl") {
+std::string page(const ReportData& data, const std::string& source = "runs/results.jsonl") {
     std::ostringstream html;
-    write_report_page(results, source, html);
+    write_report_page(data, source, html);
     return html.str();
 }
 
@@ -32,7 +32,9 @@ TEST(ReportPage, SaysSoWhenThereAreNoRuns) {
 }
 
 TEST(ReportPage, CountsSkippedLinesEvenWithoutRuns) {
-    const std::string html = page({{}, 3});
+    ReportData data;
+    data.damaged_lines = 3;
+    const std::string html = page(data);
     EXPECT_NE(html.find("3 unreadable line(s)"), std::string::npos);
     EXPECT_NE(html.find("There are no runs"), std::string::npos);
 }
@@ -41,7 +43,7 @@ TEST(ReportPage, TextFromTheFileStaysText) {
     RunRecord run = make_run(1, Outcome::failed);
     run.stage = "<b>stage</b>";
     run.errors = {"ERROR: <script>alert('x')</script>"};
-    const std::string html = page({{run}, 0}, "<dir>/results.jsonl");
+    const std::string html = page(report_data({run}), "<dir>/results.jsonl");
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("<b>stage"), std::string::npos);
     EXPECT_EQ(html.find("<dir>"), std::string::npos);
@@ -50,11 +52,13 @@ TEST(ReportPage, TextFromTheFileStaysText) {
 
 TEST(ReportPage, ShowsTheSummaryAndEveryChart) {
     const std::vector<RunRecord> runs = {make_run(1, Outcome::produced), make_run(2, Outcome::failed),
-                                         make_run(2, Outcome::produced, "2026-12-11T13:10:00Z")};
-    const std::string html = page({runs, 0});
+                                         make_run(2, Outcome::produced, "2026-12-11T13:10:00Z"),
+                                         make_run(3, Outcome::station_fault)};
+    const std::string html = page(report_data(runs));
     for (const char* part :
-         {"<b>3</b><span>runs</span>", "<b>66.7%</b><span>yield</span>", "id=\"yield-over-time\"",
-          "id=\"yield-per-port\"", "id=\"failures-by-stage\"", "id=\"failures-by-reason\"",
+         {"<b>4</b><span>runs</span>", "<b>66.7%</b><span>yield</span>",
+          "<b>1</b><span>station faults</span>", "id=\"yield-over-time\"", "id=\"yield-per-port\"",
+          "id=\"failures-by-stage\"", "id=\"failures-by-reason\"", "id=\"failures-per-port\"",
           "id=\"factory-bad\"", "id=\"run-time\"", "from 2026-12-11T12:00:00Z to 2026-12-11T13:10:00Z"}) {
         EXPECT_NE(html.find(part), std::string::npos) << part;
     }

@@ -14,18 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ReportCall {
-    int code;
-    std::string out, err;
-};
-
-ReportCall report(const fs::path& dir, const std::optional<fs::path>& html = std::nullopt,
-                  const std::optional<fs::path>& csv = std::nullopt) {
-    std::ostringstream out, err;
-    const int code = run_report(dir, html, csv, out, err);
-    return {code, out.str(), err.str()};
-}
-
 TEST(RunReport, WritesBothReportsBesideTheResultsByDefault) {
     const fs::path dir = fresh_scratch_dir();
     std::ofstream(dir / "results.jsonl") << station_results_file();
@@ -35,13 +23,14 @@ TEST(RunReport, WritesBothReportsBesideTheResultsByDefault) {
     const std::string csv = read_text(dir / "report.csv");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 192);
     EXPECT_NE(result.out.find("192 runs: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(", 2 station faults; "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("skipped 1 unreadable line(s)"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find((dir / "report.html").string()), std::string::npos);
 }
 
 TEST(RunReport, WritesWhereItIsTold) {
     const fs::path dir = fresh_scratch_dir();
-    std::ofstream(dir / "results.jsonl") << results_line(make_run(1, Outcome::produced)) << "\n";
+    std::ofstream(dir / "results.jsonl") << results_line(make_run(1, Outcome::produced));
     const ReportCall result = report(dir, dir / "page.html", dir / "table.csv");
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_TRUE(fs::exists(dir / "page.html"));
@@ -55,22 +44,6 @@ TEST(RunReport, EmptyResultsFileGivesThePageWithoutRuns) {
     std::ofstream(dir / "results.jsonl").flush();
     ASSERT_EQ(report(dir).code, 0);
     EXPECT_NE(read_text(dir / "report.html").find("There are no runs"), std::string::npos);
-}
-
-// A run time far beyond any run and one below zero, together beyond what a
-// double spans: the negative one is skipped as a damaged line, the report is
-// made from the rest.
-TEST(RunReport, LinesWithImpossibleRunTimesAreSkipped) {
-    const fs::path dir = fresh_scratch_dir();
-    std::ofstream(dir / "results.jsonl")
-        << results_line(make_run(1, Outcome::produced)) << "\n"
-        << results_line(make_run(2, Outcome::produced, "2026-12-11T12:01:24Z", 1.7e308)) << "\n"
-        << results_line(make_run(3, Outcome::failed, "2026-12-11T12:01:24Z", -1.7e308)) << "\n";
-    const ReportCall result = report(dir);
-    ASSERT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.out.find("2 runs: "), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("skipped 1 unreadable line(s)"), std::string::npos) << result.out;
-    EXPECT_NE(read_text(dir / "report.html").find("id=\"run-time\""), std::string::npos);
 }
 
 TEST(RunReport, FailsWithTheReasonWhenItCannotReadOrWrite) {

@@ -8,12 +8,20 @@
 namespace station_report {
 namespace {
 
-std::vector<RunRecord> runs_of(const std::vector<double>& seconds) {
-    std::vector<RunRecord> runs;
+std::vector<HistogramBin> histogram_of(const std::vector<double>& seconds, size_t most_bins) {
+    RunTimes times;
     for (double s : seconds) {
-        runs.push_back(make_run(1, s < 50 ? Outcome::failed : Outcome::produced, "2026-12-11T12:01:24Z", s));
+        times.take(make_run(1, s < 50 ? Outcome::failed : Outcome::produced, "2026-12-11T12:01:24Z", s));
     }
-    return runs;
+    return times.bins(most_bins);
+}
+
+uint64_t runs_held(const std::vector<HistogramBin>& bins) {
+    uint64_t held = 0;
+    for (const HistogramBin& bin : bins) {
+        held += bin.tally.runs();
+    }
+    return held;
 }
 
 TEST(RunTimeHistogram, RoundBinsThatHoldEveryRun) {
@@ -32,44 +40,41 @@ TEST(RunTimeHistogram, RoundBinsThatHoldEveryRun) {
         {{1, 100}, 5, 0, 50, 3},  // 20 s bins would need a sixth for the 100 s run
     };
     for (const Case& c : cases) {
-        const auto bins = run_time_histogram(runs_of(c.seconds), c.most_bins);
+        const auto bins = histogram_of(c.seconds, c.most_bins);
         ASSERT_EQ(bins.size(), c.bins) << c.seconds.front();
         EXPECT_DOUBLE_EQ(bins.front().from, c.first_from) << c.seconds.front();
         EXPECT_DOUBLE_EQ(bins.front().to - bins.front().from, c.width) << c.seconds.front();
-        unsigned held = 0;
-        for (const HistogramBin& bin : bins) {
-            held += bin.tally.runs();
-        }
-        EXPECT_EQ(held, c.seconds.size());
+        EXPECT_EQ(runs_held(bins), c.seconds.size());
     }
 }
 
-// Run times at the ends of the number range, whose span no double holds:
-// still at most the bins asked for, each run in one of them.
-TEST(RunTimeHistogram, TimesAtTheEndsOfTheNumberRangeStayWithinTheBins) {
-    const std::vector<double> cases[] = {
-        {-1.7e308, 1.7e308},
-        {0, 1.7e308, -1.7e308},
-        {1.7e308, 1.79e308},
-    };
-    for (const std::vector<double>& seconds : cases) {
-        const auto bins = run_time_histogram(runs_of(seconds), 24);
-        EXPECT_LE(bins.size(), 24U) << seconds.front();
-        unsigned held = 0;
-        for (const HistogramBin& bin : bins) {
-            held += bin.tally.runs();
+// Runs from none to a year long, and so many different times that the
+// steps kept grow: still at most the bins asked for, each run in the bin its
+// own time falls in.
+TEST(RunTimeHistogram, EveryRunInItsOwnBinWhateverTheSpread) {
+    std::vector<double> seconds = {0, run_record::MOST_RUN_SECONDS};
+    for (int i = 0; i < 20000; ++i) {
+        seconds.push_back((842 + i * 137) / 10.0);
+    }
+    const auto bins = histogram_of(seconds, 24);
+    ASSERT_LE(bins.size(), 24U);
+    EXPECT_EQ(runs_held(bins), seconds.size());
+    for (const HistogramBin& bin : bins) {
+        uint64_t expected = 0;
+        for (double s : seconds) {
+            expected += s >= bin.from && s < bin.to ? 1 : 0;
         }
-        EXPECT_EQ(held, seconds.size()) << seconds.front();
+        EXPECT_EQ(bin.tally.runs(), expected) << bin.from << "-" << bin.to;
     }
 }
 
 TEST(RunTimeHistogram, SplitsEachBinByOutcome) {
-    const auto bins = run_time_histogram(runs_of({21.0, 84.2, 83.9, 85.1, 47.5}), 24);
+    const auto bins = histogram_of({21.0, 84.2, 83.9, 85.1, 47.5}, 24);
     EXPECT_EQ(bins.front().tally.failed, 1U);
     EXPECT_EQ(bins[5].tally.failed, 1U);     // 45-50
     EXPECT_EQ(bins[12].tally.produced, 2U);  // 80-85
     EXPECT_EQ(bins[13].tally.produced, 1U);
-    EXPECT_TRUE(run_time_histogram({}, 24).empty());
+    EXPECT_TRUE(histogram_of({}, 24).empty());
 }
 
 }  // namespace

@@ -2,17 +2,38 @@
 
 #include <cstdio>
 
-namespace station_report {
+namespace run_record {
 
 namespace {
 
-constexpr int64_t SECONDS_PER_DAY = 86400;
+bool digits_at(std::string_view text, size_t position, size_t count, unsigned& value) {
+    value = 0;
+    for (size_t i = position; i < position + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned>(text[i] - '0');
+    }
+    return true;
+}
 
-struct CivilDate {
-    int64_t year;
-    unsigned month;
-    unsigned day;
-};
+bool valid_tail(std::string_view stamp) {
+    size_t i = 19;
+    if (i < stamp.size() && stamp[i] == '.') {
+        for (++i; i < stamp.size() && stamp[i] >= '0' && stamp[i] <= '9';) {
+            ++i;
+        }
+    }
+    return i == stamp.size() || (i + 1 == stamp.size() && stamp[i] == 'Z');
+}
+
+unsigned days_in_month(unsigned year, unsigned month) {
+    constexpr unsigned DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : DAYS[month - 1];
+}
+
+}  // namespace
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back (the
 // well-known era arithmetic, exact for every date).
@@ -40,34 +61,11 @@ CivilDate civil_from_days(int64_t days) {
     return {year, month, day};
 }
 
-bool digits_at(const std::string& text, size_t position, size_t count, unsigned& value) {
-    value = 0;
-    for (size_t i = position; i < position + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            return false;
-        }
-        value = value * 10 + static_cast<unsigned>(text[i] - '0');
-    }
-    return true;
-}
-
-bool valid_tail(const std::string& stamp) {
-    size_t i = 19;
-    if (i < stamp.size() && stamp[i] == '.') {
-        for (++i; i < stamp.size() && stamp[i] >= '0' && stamp[i] <= '9';) {
-            ++i;
-        }
-    }
-    return i == stamp.size() || (i + 1 == stamp.size() && stamp[i] == 'Z');
-}
-
 int64_t day_number(int64_t seconds) {
     return (seconds >= 0 ? seconds : seconds - SECONDS_PER_DAY + 1) / SECONDS_PER_DAY;
 }
 
-}  // namespace
-
-std::optional<int64_t> utc_seconds(const std::string& stamp) {
+std::optional<int64_t> utc_seconds(std::string_view stamp) {
     if (stamp.size() < 19 || stamp[4] != '-' || stamp[7] != '-' || stamp[10] != 'T' || stamp[13] != ':' ||
         stamp[16] != ':' || !valid_tail(stamp)) {
         return std::nullopt;
@@ -78,7 +76,8 @@ std::optional<int64_t> utc_seconds(const std::string& stamp) {
         !digits_at(stamp, 17, 2, second)) {
         return std::nullopt;
     }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) {
+    if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+        second > 60) {
         return std::nullopt;
     }
     return days_from_civil({year, month, day}) * SECONDS_PER_DAY + hour * 3600 + minute * 60 + second;
@@ -90,10 +89,10 @@ int hour_of_day(int64_t seconds) {
 
 std::string day_label(int64_t seconds) {
     const CivilDate date = civil_from_days(day_number(seconds));
-    char text[24];
+    char text[48];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02u", static_cast<long long>(date.year), date.month,
                   date.day);
     return text;
 }
 
-}  // namespace station_report
+}  // namespace run_record
