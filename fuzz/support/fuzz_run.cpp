@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +29,12 @@ void buffer_unless_terminal(FILE* stream) {
 
 // Zeroes what a step may have changed, a fifth of the block: the image
 // staging is filled only by the firmware download, and no step touches the
-// lists of a bank position the build leaves empty.
+// lists of a bank position the build leaves empty. Everything from
+// `firmware_length` on is zeroed whole.
+static_assert(offsetof(WorkBlock, firmware_length) ==
+                  sizeof(WorkBlock::command) + sizeof(WorkBlock::initial_bb_list) +
+                      sizeof(WorkBlock::runtime_bb_list) + BOOTLOADER_STAGING_BYTES + 2 * IMAGE_STAGING_BYTES,
+              "a member before firmware_length that the reset does not know");
 void reset_work_block() {
     std::memset(work->command, 0, sizeof work->command);
     for (uint32_t bank = 0; bank < BANK_POSITIONS; ++bank) {
