@@ -1,10 +1,10 @@
 // The chip ID words every bank position answers in the module test.
 #include <cstdint>
 
-#include "run_state/run_buffers.h"
 #include "host_mass_production/stages.h"
-#include "run_state/work_block.h"
 #include "platform/memory.h"
+#include "run_state/run_buffers.h"
+#include "run_state/work_block.h"
 #include "sector.h"
 #include "support/fuzz_run.h"
 

@@ -8,8 +8,6 @@
 // clock passes those 30 minutes without sleeping.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <vector>
 
 #include "host_main/command_channel.h"
 #include "host_mass_production/flash_test_record.h"
@@ -17,7 +15,7 @@
 #include "host_mass_production/timing_report.h"
 #include "platform/memory.h"
 #include "sector.h"
-#include "support/doubles/recording_disk.h"
+#include "support/fuzz_disk.h"
 #include "support/fuzz_run.h"
 
 namespace {
@@ -31,22 +29,17 @@ bool timing_test = false;
 
 // After a status read the program has written its next record in the data
 // window, unless it has completed or has no more to write.
-void write_next_record(DiskTransfer& read) {
-    if (read.is_write || read.position != DATA_WINDOW_BYTE ||
-        record_word(read.data.data(), RECORD_STATE) == STATE_COMPLETE) {
+void write_next_record(uint64_t position, const uint8_t* data, uint32_t) {
+    if (position != DATA_WINDOW_BYTE || record_word(data, RECORD_STATE) == STATE_COMPLETE ||
+        fuzz_disk.window_bytes <= SECTOR_BYTES) {
         return;
     }
-    std::vector<uint8_t>& source = recording_disk.read_source;
-    uint8_t* window = source.data() + DATA_WINDOW_BYTE;
-    const size_t remaining = source.size() - DATA_WINDOW_BYTE;
-    if (remaining > SECTOR_BYTES) {
-        std::memmove(window, window + SECTOR_BYTES, remaining - SECTOR_BYTES);
-        source.resize(source.size() - SECTOR_BYTES);
-    }
+    fuzz_disk.window += SECTOR_BYTES;
+    fuzz_disk.window_bytes -= SECTOR_BYTES;
 }
 
 void watch_and_report() {
-    recording_disk.after_transfer = write_next_record;
+    fuzz_disk.after_read = write_next_record;
     bool errors_seen = false;
     if (watch_test_program(timing_test, data_buffer, &errors_seen) && timing_test &&
         read_timing_results(data_buffer)) {

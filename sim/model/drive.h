@@ -328,13 +328,16 @@ void start_test_program(Drive& drive, uint32_t address, uint32_t length);
 void test_program_saw_write(Drive& drive, uint64_t offset, uint32_t bytes);
 void test_program_refresh(Drive& drive);
 
-// --- run_cost.cpp: counting for last_run. A run starts with the first
-// transfer of a power cycle; the time between transfers is the tool's wait.
+// --- run_counting.cpp: counting for last_run (model/run_cost.h). A run
+// starts with the first transfer of a power cycle; the time between transfers
+// is the tool's wait.
 void count_transfer(Drive& drive);
 void count_command(Drive& drive, uint32_t opcode);
 void count_nand(Drive& drive, uint32_t bank, NandKind kind, uint32_t bytes);
 // The operations counted since the last call ran at once, banks in parallel.
 void end_nand_batch(Drive& drive);
+uint32_t command_kind(uint32_t opcode);
+ModeledTime modeled_time(const RunCost& cost);
 
 // --- drive_file.cpp
 bool save_drive(const Drive& drive, const std::string& path, std::string* error);

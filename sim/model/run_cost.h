@@ -1,6 +1,6 @@
 // What one run (one power cycle) asks of the drive, and the time a real drive
 // would take for it. The counts are kept with the drive; the time is modeled
-// from them with the constants below.
+// from them with the constants below (model/run_counting.cpp).
 //
 // Where the constants come from:
 // - SATA II signals at 3.0 Gbit/s with 8b/10b coding: 300 MB/s of payload at
@@ -80,9 +80,5 @@ struct RunCost {
 struct ModeledTime {
     double link_s, commands_s, nand_s, waits_s, total_s;
 };
-
-ModeledTime modeled_time(const RunCost& cost);
-
-uint32_t command_kind(uint32_t opcode);
 
 }  // namespace sim
